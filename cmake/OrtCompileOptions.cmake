@@ -1,0 +1,61 @@
+# Flags shared by every target. Floating point stays strict IEEE: no contraction
+# into fused multiply-add, no fast-math, no host-specific instruction set, so that
+# results fixed to the bit are the same on every machine and in every variant.
+set(CMAKE_CXX_FLAGS_RELEASE "-DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-DNDEBUG")
+set(CMAKE_CXX_FLAGS_DEBUG "-g")
+set(CMAKE_C_FLAGS_DEBUG "-g")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-g -DNDEBUG")
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-g -DNDEBUG")
+
+add_compile_options(-O2 -Wall -Wextra -ffp-contract=off -fno-fast-math)
+
+if(ORT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Registers a test binary with ctest. Each run gets a private TMPDIR, UTC time,
+# the C.UTF-8 locale and Qt's offscreen platform (see scripts/run-test.sh).
+#   ort_add_test(<target> [GUI] [OPENGL])
+# GUI tests are left out of the sanitizer run; OPENGL tests run under Xvfb.
+function(ort_add_test target)
+  cmake_parse_arguments(ARG "GUI;OPENGL" "" "" ${ARGN})
+  set(runner ${PROJECT_SOURCE_DIR}/scripts/run-test.sh)
+  if(ARG_OPENGL)
+    add_test(NAME ${target} COMMAND ${runner} --xvfb $<TARGET_FILE:${target}>)
+  else()
+    add_test(NAME ${target} COMMAND ${runner} $<TARGET_FILE:${target}>)
+  endif()
+  set(labels "")
+  if(ARG_GUI OR ARG_OPENGL)
+    list(APPEND labels gui)
+  endif()
+  if(labels)
+    set_tests_properties(${target} PROPERTIES LABELS "${labels}")
+  endif()
+endfunction()
+
+# Makes one GoogleTest binary per *Test.cpp file of the calling folder, named
+# <prefix>_<file>, linked with the given libraries, and registers each.
+#   ort_add_gtests(<prefix> LIBS <libs...> [GUI] [OPENGL])
+function(ort_add_gtests prefix)
+  cmake_parse_arguments(ARG "GUI;OPENGL" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  set(flags "")
+  if(ARG_GUI)
+    list(APPEND flags GUI)
+  endif()
+  if(ARG_OPENGL)
+    list(APPEND flags OPENGL)
+  endif()
+  foreach(src IN LISTS sources)
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${prefix}_${name})
+    add_executable(${target} ${src})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    ort_add_test(${target} ${flags})
+  endforeach()
+endfunction()

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs one test binary in a clean environment: private TMPDIR, UTC, C.UTF-8,
+# Qt offscreen; with --xvfb under a virtual X server for OpenGL.
+set -u
+xvfb=0
+if [ "${1:-}" = "--xvfb" ]; then xvfb=1; shift; fi
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/ort-test.XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+export TMPDIR="$tmp" TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_RUNTIME_DIR="$tmp/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+if [ $xvfb -eq 1 ]; then
+  unset QT_QPA_PLATFORM
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  exit $?
+fi
+"$@"

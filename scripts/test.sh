@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the whole test suite twice:
+# the release build (every test) and the sanitizer build (AddressSanitizer and
+# UndefinedBehaviorSanitizer, the tests without a GUI).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/install-deps.sh
+
+bash scripts/build.sh build/release
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+bash scripts/build.sh build/sanitize -DORT_SANITIZE=ON -DORT_BUILD_GUI=OFF -DORT_BUILD_BENCH=OFF
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE gui
+
+echo "test.sh: all tests passed"
