@@ -28,6 +28,21 @@ inline T* RowAt(T* p, int32_t step, int32_t y)
     return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p) + ptrdiff_t(y) * step);
 }
 
+// Element access through memcpy: pointers may be off their element alignment
+// (a 16-bit row may start on an odd byte), which plain loads would not allow.
+template <typename T>
+inline T Load(const T* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+template <typename T>
+inline void Store(T* p, T v)
+{
+    std::memcpy(p, &v, sizeof(T));
+}
+
 // A copy layout: elements per source pixel, per destination pixel, and the
 // channels moved.
 template <int SrcPixel, int DstPixel, int Channels>
@@ -43,7 +58,7 @@ void CopyRowOrdered(const T* s, T* d, ptrdiff_t width)
 {
     for (ptrdiff_t x = 0; x < width; ++x)
         for (int c = 0; c < L::channels; ++c)
-            d[x * L::dst + c] = s[x * L::src + c];
+            Store(d + x * L::dst + c, Load(s + x * L::src + c));
 }
 
 template <typename T, class L>
@@ -51,7 +66,7 @@ void CopyRowDisjoint(const T* __restrict s, T* __restrict d, ptrdiff_t width)
 {
     for (ptrdiff_t x = 0; x < width; ++x)
         for (int c = 0; c < L::channels; ++c)
-            d[x * L::dst + c] = s[x * L::src + c];
+            Store(d + x * L::dst + c, Load(s + x * L::src + c));
 }
 
 #if defined(__SSSE3__)
@@ -195,12 +210,12 @@ PrimitiveStatus FillLayout(const T* value, T* dst, int32_t dstStep, ImageSize si
         return StatusSizeError;
     T pixel[Channels];
     for (int c = 0; c < Channels; ++c)
-        pixel[c] = value[c];
+        pixel[c] = Load(value + c);
     for (int32_t y = 0; y < size.height; ++y) {
         T* __restrict d = RowAt(dst, dstStep, y);
         for (ptrdiff_t x = 0; x < size.width; ++x)
             for (int c = 0; c < Channels; ++c)
-                d[x * Channels + c] = pixel[c];
+                Store(d + x * Channels + c, pixel[c]);
     }
     return StatusNoError;
 }
@@ -236,18 +251,19 @@ PrimitiveStatus SwapLayout(const T* src, int32_t srcStep, T* dst, int32_t dstSte
             for (ptrdiff_t x = 0; x < width; ++x) {
                 const T* sp = s + x * Pixel;
                 T* dp = d + x * Pixel;
-                dp[0] = sp[o0];
-                dp[1] = sp[o1];
-                dp[2] = sp[o2];
+                Store(dp, Load(sp + o0));
+                Store(dp + 1, Load(sp + o1));
+                Store(dp + 2, Load(sp + o2));
             }
         } else {
             const T* __restrict sr = s;
             T* __restrict dr = d;
             for (ptrdiff_t x = 0; x < width; ++x) {
-                const T a = sr[x * Pixel + o0], b = sr[x * Pixel + o1], c = sr[x * Pixel + o2];
-                dr[x * Pixel] = a;
-                dr[x * Pixel + 1] = b;
-                dr[x * Pixel + 2] = c;
+                const T a = Load(sr + x * Pixel + o0), b = Load(sr + x * Pixel + o1),
+                        c = Load(sr + x * Pixel + o2);
+                Store(dr + x * Pixel, a);
+                Store(dr + x * Pixel + 1, b);
+                Store(dr + x * Pixel + 2, c);
             }
         }
     }
