@@ -15,7 +15,8 @@ const uint32_t defaultFixedWeights[3] = {1225, 2404, 467};
 
 #if defined(__SSSE3__)
 // Sixteen pixels of 8-bit grey from 48 (three channels) or 64 (four channels)
-// bytes, with weights that fit a signed 16-bit lane.
+// bytes, with weights that add up to at most 4096, so that every result fits
+// 8 bits.
 template <int Stride>
 inline void Grey16Pixels8u(const uint8_t* s, uint8_t* d, __m128i pairMask, __m128i thirdMask, __m128i w01,
                            __m128i w2Round)
@@ -32,12 +33,11 @@ inline void Grey16Pixels8u(const uint8_t* s, uint8_t* d, __m128i pairMask, __m12
             g[i] = LoadU(s + 16 * i);
     }
     const __m128i oneHigh = _mm_set1_epi32(1 << 16); // multiplies the rounding term
-    const __m128i low8 = _mm_set1_epi32(0xff);
     __m128i r[4];
     for (int i = 0; i < 4; ++i) {
         const __m128i c01 = _mm_madd_epi16(_mm_shuffle_epi8(g[i], pairMask), w01);
         const __m128i c2 = _mm_madd_epi16(_mm_or_si128(_mm_shuffle_epi8(g[i], thirdMask), oneHigh), w2Round);
-        r[i] = _mm_and_si128(_mm_srli_epi32(_mm_add_epi32(c01, c2), 12), low8);
+        r[i] = _mm_srli_epi32(_mm_add_epi32(c01, c2), 12);
     }
     StoreU(d, _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
 }
@@ -145,8 +145,7 @@ void RgbToGreyRow8u(const uint8_t* src, uint8_t* dst, int32_t width, const uint3
 {
     int32_t x = 0;
 #if defined(__SSSE3__)
-    if (weights[0] < 32768 && weights[1] < 32768 && weights[2] < 32768 &&
-        !RowsOverlap(src, dst, width, pixelStride)) {
+    if (uint64_t(weights[0]) + weights[1] + weights[2] <= 4096 && !RowsOverlap(src, dst, width, pixelStride)) {
         if (pixelStride == 3)
             x = GreyRowVector8u<3>(src, dst, width, weights);
         else if (pixelStride == 4)
