@@ -177,7 +177,7 @@ TEST(ConvertDepthTest, FloatToSixteenBitsRoundsEveryQuarterStepByItsMode)
         }
 }
 
-TEST(ConvertDepthTest, FloatToSixteenBitsSpecialValues)
+TEST(ConvertDepthTest, FloatToSixteenBitsExtremeValues)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();

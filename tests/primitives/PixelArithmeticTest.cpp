@@ -328,15 +328,15 @@ TEST(PixelArithmeticTest, EveryEntryChecksItsArgumentsInOrderAndWritesNothing)
     });
 }
 
-// Random floats with specials mixed in.
+// Random floats with extreme values mixed in.
 float RandomFloat(std::mt19937& rng)
 {
-    static const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+    static const float extremes[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
                                      -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
                                      BitsToFloat(0x7f800001), BitsToFloat(0xffc12345), std::numeric_limits<float>::denorm_min(),
                                      BitsToFloat(0x80654321), std::numeric_limits<float>::max()};
     switch (rng() % 6) {
-    case 0: return specials[rng() % 10];
+    case 0: return extremes[rng() % 10];
     case 1: return BitsToFloat(uint32_t(rng()));
     default: return float(int(rng() % 200001) - 100000) / 997.0f;
     }
