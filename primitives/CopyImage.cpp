@@ -2,6 +2,7 @@
 // bit patterns. Results equal an element-by-element copy in ascending address
 // order, row after row; rows whose source and destination overlap take exactly
 // that loop, the others may take block or vector paths.
+#include "primitives/PixelRows.h"
 #include "primitives/Variant.h"
 
 #include <cstddef>
@@ -9,24 +10,6 @@
 
 namespace prim::PRIM_VARIANT {
 namespace {
-
-inline bool RangesOverlap(const void* a, size_t aBytes, const void* b, size_t bBytes)
-{
-    const uintptr_t pa = reinterpret_cast<uintptr_t>(a);
-    const uintptr_t pb = reinterpret_cast<uintptr_t>(b);
-    return pa < pb + bBytes && pb < pa + aBytes;
-}
-
-template <typename T>
-inline const T* RowAt(const T* p, int32_t step, int32_t y)
-{
-    return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(p) + ptrdiff_t(y) * step);
-}
-template <typename T>
-inline T* RowAt(T* p, int32_t step, int32_t y)
-{
-    return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p) + ptrdiff_t(y) * step);
-}
 
 // Element access through memcpy: pointers may be off their element alignment
 // (a 16-bit row may start on an odd byte), which plain loads would not allow.
