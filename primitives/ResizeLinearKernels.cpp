@@ -5,6 +5,8 @@
 #include "primitives/ResizeKernels.h"
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace prim::PRIM_VARIANT {
 namespace {
@@ -85,33 +87,162 @@ struct LinearTypes<float>
     using Buf = float;
 };
 
-// Horizontal pass: Channels values per pixel, second tap tapStep elements on.
+// Horizontal pass over pixels first .. width - 1: Channels values per pixel,
+// second tap tapStep elements on.
 template <typename T, int Channels>
-void LinearRowPass(const T* row, int32_t width, int32_t tapStep, const int32_t* colOffsets,
-                   const int16_t* pairs, typename LinearTypes<T>::Buf* __restrict out)
+void LinearRowPassScalar(const T* __restrict row, int32_t first, int32_t width, int32_t tapStep,
+                         const int32_t* __restrict colOffsets, const int16_t* __restrict pairs,
+                         typename LinearTypes<T>::Buf* __restrict out)
 {
     using L = LinearTypes<T>;
-    for (int32_t j = 0; j < width; ++j) {
+    using Buf = typename L::Buf;
+    for (int32_t j = first; j < width; ++j) {
         const T* a = row + colOffsets[j];
         const T* b = a + tapStep;
         const int32_t w0 = pairs[2 * j], w1 = pairs[2 * j + 1];
+        int32_t v[Channels];
+#pragma GCC unroll 4
         for (int k = 0; k < Channels; ++k)
-            out[Channels * j + k] = static_cast<typename L::Buf>(
-                (w0 * int32_t(a[k]) + w1 * int32_t(b[k]) + L::PassRound) >> L::PassShift);
+            v[k] = (w0 * int32_t(a[k]) + w1 * int32_t(b[k]) + L::PassRound) >> L::PassShift;
+#pragma GCC unroll 4
+        for (int k = 0; k < Channels; ++k)
+            out[Channels * j + k] = static_cast<Buf>(v[k]);
     }
 }
 
-template <typename T, int Channels>
-void LinearRowPass(const float* row, int32_t width, int32_t tapStep, const int32_t* colOffsets,
-                   const float* fractions, float* __restrict out)
+template <int Channels>
+void LinearRowPassScalar(const float* __restrict row, int32_t first, int32_t width, int32_t tapStep,
+                         const int32_t* __restrict colOffsets, const float* __restrict fractions,
+                         float* __restrict out)
 {
-    for (int32_t j = 0; j < width; ++j) {
+    for (int32_t j = first; j < width; ++j) {
         const float* a = row + colOffsets[j];
         const float* b = a + tapStep;
         const float fx = fractions[j];
+#pragma GCC unroll 4
         for (int k = 0; k < Channels; ++k)
             out[Channels * j + k] = (b[k] - a[k]) * fx + a[k];
     }
+}
+
+inline uint32_t Load32(const void* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// 8u, vector part: the same integer sums as the scalar pass (the multiply-add
+// takes the two weights as they are), several pixels per step. Returns the
+// pixels done. Reads only the bytes of the two taps of each pixel.
+template <int Channels>
+int32_t LinearRowPassVector(const uint8_t* row, int32_t width, int32_t tapStep,
+                            const int32_t* colOffsets, const int16_t* pairs, uint16_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(128);
+    int32_t j = 0;
+    if constexpr (Channels == 1) {
+        for (; j + 8 <= width; j += 8) {
+            const int32_t* o = colOffsets + j;
+            auto tap = [&](int q) {
+                uint16_t v;
+                std::memcpy(&v, row + o[q], 2);
+                return int(v);
+            };
+            __m128i v = _mm_cvtsi32_si128(tap(0));
+            v = _mm_insert_epi16(v, tap(1), 1);
+            v = _mm_insert_epi16(v, tap(2), 2);
+            v = _mm_insert_epi16(v, tap(3), 3);
+            v = _mm_insert_epi16(v, tap(4), 4);
+            v = _mm_insert_epi16(v, tap(5), 5);
+            v = _mm_insert_epi16(v, tap(6), 6);
+            v = _mm_insert_epi16(v, tap(7), 7);
+            const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 2 * j));
+            const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 2 * j + 8));
+            const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), w0), round), 8);
+            const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), w1), round), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packs_epi32(lo, hi));
+        }
+    } else {
+        // Two pixels per step. Three channels store four values per pixel, the
+        // fourth overwritten by the next pixel: the last pixel is left to the
+        // scalar pass.
+        const int32_t end = Channels == 3 ? width - 1 : width;
+        for (; j + 2 <= end; j += 2) {
+            const uint8_t* p0 = row + colOffsets[j];
+            const uint8_t* p1 = row + colOffsets[j + 1];
+            uint32_t a0, b0, a1, b1;
+            a0 = Load32(p0);
+            a1 = Load32(p1);
+            if constexpr (Channels == 3) {
+                b0 = Load32(p0 + 2) >> 8;  // bytes a2 b0 b1 b2 -> b0 b1 b2
+                b1 = Load32(p1 + 2) >> 8;
+            } else {
+                b0 = Load32(p0 + tapStep);
+                b1 = Load32(p1 + tapStep);
+            }
+            const __m128i a = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a0)), _mm_cvtsi32_si128(int(a1))), zero);
+            const __m128i b = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(b0)), _mm_cvtsi32_si128(int(b1))), zero);
+            const __m128i w0 = _mm_set1_epi32(int(Load32(pairs + 2 * j)));
+            const __m128i w1 = _mm_set1_epi32(int(Load32(pairs + 2 * j + 2)));
+            const __m128i r0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w0), round), 8);
+            const __m128i r1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w1), round), 8);
+            const __m128i r = _mm_packs_epi32(r0, r1);
+            if constexpr (Channels == 3) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * j), r);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * j + 3), _mm_srli_si128(r, 8));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), r);
+            }
+        }
+    }
+    return j;
+}
+
+// 32f, vector part: one pixel per step, channels side by side, the scalar
+// pass's operations on each value.
+template <int Channels>
+int32_t LinearRowPassVector(const float* row, int32_t width, int32_t tapStep, const int32_t* colOffsets,
+                            const float* fractions, float* out)
+{
+    int32_t j = 0;
+    if constexpr (Channels == 4) {
+        for (; j < width; ++j) {
+            const float* p = row + colOffsets[j];
+            const __m128 a = _mm_loadu_ps(p);
+            const __m128 b = _mm_loadu_ps(p + tapStep);
+            _mm_storeu_ps(out + 4 * j, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(fractions[j])), a));
+        }
+    } else if constexpr (Channels == 3) {
+        // a0 a1 a2 b0 and a2 b0 b1 b2: only the taps' own elements are read.
+        for (; j + 1 < width; ++j) {
+            const float* p = row + colOffsets[j];
+            const __m128 a = _mm_loadu_ps(p);
+            const __m128 t = _mm_loadu_ps(p + 2);
+            const __m128 b = _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 3, 2, 1));
+            _mm_storeu_ps(out + 3 * j, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(fractions[j])), a));
+        }
+    }
+    return j;
+}
+
+template <typename T, int Channels>
+void LinearRowPass(const T* row, int32_t width, int32_t tapStep, const int32_t* colOffsets,
+                   const typename LinearTypes<T>::Frac* fractions, typename LinearTypes<T>::Buf* out)
+{
+    int32_t done = 0;
+    if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, float>) {
+        // The three-channel vector steps assume packed pixels.
+        if (Channels != 3 || tapStep == 3)
+            done = LinearRowPassVector<Channels>(row, width, tapStep, colOffsets, fractions, out);
+    }
+    if constexpr (std::is_same_v<T, float>)
+        LinearRowPassScalar<Channels>(row, done, width, tapStep, colOffsets, fractions, out);
+    else
+        LinearRowPassScalar<T, Channels>(row, done, width, tapStep, colOffsets, fractions, out);
 }
 
 // Vertical blend of one value: upper u, lower l, weight fy of the lower row.
