@@ -1,0 +1,56 @@
+// The resizer's kernel tables. A slot holding nullptr is a kernel this build
+// does not have yet: the resize entries then refuse the calls that need it
+// with StatusNotImplemented, before anything is written.
+#include "primitives/ResizeKernels.h"
+
+namespace prim::PRIM_VARIANT {
+
+const NearestKernel NearestKernelTable[12] = {
+    PRIM_RESIZE_SLOT(ResizeNearest8uC3),  PRIM_RESIZE_SLOT(ResizeNearest16uC3),
+    PRIM_RESIZE_SLOT(ResizeNearest32fC3), PRIM_RESIZE_SLOT(ResizeNearest16sC3),
+    PRIM_RESIZE_SLOT(ResizeNearest8uC1),  PRIM_RESIZE_SLOT(ResizeNearest16uC1),
+    PRIM_RESIZE_SLOT(ResizeNearest32fC1), PRIM_RESIZE_SLOT(ResizeNearest16sC1),
+    PRIM_RESIZE_SLOT(ResizeNearest8uC4),  PRIM_RESIZE_SLOT(ResizeNearest16uC4),
+    PRIM_RESIZE_SLOT(ResizeNearest32fC4), PRIM_RESIZE_SLOT(ResizeNearest16sC4),
+};
+
+const LinearInteriorKernel LinearInteriorTable[8] = {
+    PRIM_RESIZE_SLOT(ResizeLinearInterior8uCn),  PRIM_RESIZE_SLOT(ResizeLinearInterior16uCn),
+    PRIM_RESIZE_SLOT(ResizeLinearInterior32fCn), PRIM_RESIZE_SLOT(ResizeLinearInterior16sCn),
+    PRIM_RESIZE_SLOT(ResizeLinearInterior8uC1),  PRIM_RESIZE_SLOT(ResizeLinearInterior16uC1),
+    PRIM_RESIZE_SLOT(ResizeLinearInterior32fC1), PRIM_RESIZE_SLOT(ResizeLinearInterior16sC1),
+};
+
+const LinearBorderKernel LinearBorderTable[8] = {
+    PRIM_RESIZE_SLOT(ResizeLinearBorder8uCn),  PRIM_RESIZE_SLOT(ResizeLinearBorder16uCn),
+    PRIM_RESIZE_SLOT(ResizeLinearBorder32fCn), PRIM_RESIZE_SLOT(ResizeLinearBorder16sCn),
+    PRIM_RESIZE_SLOT(ResizeLinearBorder8uC1),  PRIM_RESIZE_SLOT(ResizeLinearBorder16uC1),
+    PRIM_RESIZE_SLOT(ResizeLinearBorder32fC1), PRIM_RESIZE_SLOT(ResizeLinearBorder16sC1),
+};
+
+// Order: 8uCn, 16uCn, 32fCn, 16sCn, 8uC1, 16uC1, 32fC1, 16sC1.
+const CubicInteriorKernel CubicInteriorTable[8] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+const CubicBorderKernel CubicBorderTable[8] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+const LanczosInteriorKernel LanczosInteriorTable[8] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+const LanczosBorderKernel LanczosBorderTable[8] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+// Order: 8uC1, 8uC3, 8uC4, 16uC1, 16uC3, 16uC4, 32fC1, 32fC3, 32fC4.
+const EdgePassKernel EdgeBlendTable[9] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+const EdgePassKernel EdgeFadeTable[9] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+const SuperSampleDispatch SuperSampleDispatchSlot = nullptr;
+const SuperSampleWorkBytes SuperSampleWorkBytesSlot = nullptr;
+
+} // namespace prim::PRIM_VARIANT
