@@ -4,6 +4,7 @@
 
 #include "imagekit/Bitmap.h"
 #include "imagekit/ImageKit.h"
+#include "imagekit/PixelConvert.h"
 
 #include <gtest/gtest.h>
 
