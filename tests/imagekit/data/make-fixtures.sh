@@ -55,6 +55,9 @@ with open(work + '/cmyk8.raw', 'wb') as f:
     f.write(bytes((40 * x + 70 * c + 9 * y) % 256 for y in range(2) for x in range(5) for c in range(4)))
 with open(work + '/smooth.raw', 'wb') as f:
     f.write(bytes((8 * x + 4 * y + 30 * c) % 256 for y in range(16) for x in range(16) for c in range(3)))
+# Binary PPM for cjpeg, 64 x 32: red 4x, green 8y, blue 100.
+with open(work + '/gradient.ppm', 'wb') as f:
+    f.write(b'P6 64 32 255\n' + bytes(v for y in range(32) for x in range(64) for v in (4 * x, 8 * y, 100)))
 with open(work + '/lab.raw', 'wb') as f:
     f.write(bytes([128, 0, 0] * 12))
 # CMYK for ImageMagick: left 8 x 8 block C=200 M=30 Y=0 K=20, right Y=255.
@@ -100,3 +103,4 @@ raw2tiff -w 16 -l 16 -b 3 -p rgb "$work/smooth.raw" "$work/smooth.tif"
 tiffcp -c jpeg:95 "$work/smooth.tif" ycbcrjpeg.tif
 raw2tiff -w 4 -l 3 -b 3 -p cielab "$work/lab.raw" lab.tif
 convert -size 16x8 -depth 8 "cmyk:$work/cmyk.raw" -sampling-factor 1x1 -quality 100 cmyk.jpg
+cjpeg -progressive -quality 95 -outfile progressive.jpg "$work/gradient.ppm"
