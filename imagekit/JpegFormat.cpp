@@ -52,13 +52,13 @@ struct JpegError
     std::longjmp(e->jump, 1);
 }
 
-// Warnings are silent, except the end of the file before the end of the
-// picture: that picture is incomplete and is refused rather than shown with
-// grey rows.
+// Warnings are silent, except data that ends before the picture does (the
+// end of the file, or a marker where coded data should be): that picture is
+// incomplete and is refused rather than shown with grey rows.
 void OnJpegMessage(j_common_ptr cinfo, int level)
 {
     auto* e = reinterpret_cast<JpegError*>(cinfo->err);
-    if (level < 0 && e->pub.msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (e->pub.msg_code == JWRN_JPEG_EOF || e->pub.msg_code == JWRN_HIT_MARKER))
     {
         e->code = GFL_ERROR_FILE_READ;
         std::longjmp(e->jump, 1);
