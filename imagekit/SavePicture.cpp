@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,8 +31,9 @@ namespace
 {
 std::atomic<unsigned> g_counter{0};
 
-// Creates a new file next to path that nobody else uses; its name is in tempPath.
-FILE* CreateSibling(const std::string& path, std::string* tempPath)
+// Creates a new file next to path that nobody else uses; its name is in
+// tempPath. It takes the permissions of the file it will replace, if any.
+FILE* CreateSibling(const std::string& path, const struct stat* replaced, std::string* tempPath)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
@@ -39,6 +41,8 @@ FILE* CreateSibling(const std::string& path, std::string* tempPath)
         const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
         {
+            if (replaced)
+                (void)fchmod(fd, replaced->st_mode & 07777);
             FILE* f = fdopen(fd, "wb");
             if (!f)
             {
@@ -74,14 +78,21 @@ GflError SaveBitmap(const char* filename, const GflBitmap* bitmap, const GflSave
     if (const GflError e = CheckBitmap(bitmap))
         return e;
 
-    const std::string path(filename);
+    // A link is followed: the file it names is replaced, the link stays.
+    std::string path(filename);
+    if (char* resolved = realpath(filename, nullptr))
+    {
+        path = resolved;
+        std::free(resolved);
+    }
     // Something other than a plain file (a device, a pipe) is written in place.
     struct stat st;
-    if (stat(filename, &st) == 0 && !S_ISREG(st.st_mode))
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
     {
         if (S_ISDIR(st.st_mode))
             return GFL_ERROR_FILE_CREATE;
-        FILE* f = std::fopen(filename, "wb");
+        FILE* f = std::fopen(path.c_str(), "wb");
         if (!f)
             return GFL_ERROR_FILE_CREATE;
         const GflError e = WriteInto(f, *format, *bitmap, *params);
@@ -90,13 +101,13 @@ GflError SaveBitmap(const char* filename, const GflBitmap* bitmap, const GflSave
     }
 
     std::string temp;
-    FILE* f = CreateSibling(path, &temp);
+    FILE* f = CreateSibling(path, exists ? &st : nullptr, &temp);
     if (!f)
         return GFL_ERROR_FILE_CREATE;
     GflError e = WriteInto(f, *format, *bitmap, *params);
     if (std::fclose(f) != 0 && !e)
         e = GFL_ERROR_FILE_WRITE;
-    if (!e && std::rename(temp.c_str(), filename) != 0)
+    if (!e && std::rename(temp.c_str(), path.c_str()) != 0)
         e = GFL_ERROR_FILE_CREATE;
     if (e)
         unlink(temp.c_str());

@@ -263,6 +263,29 @@ TEST(RoundTrip, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(entries, 1);
 }
 
+// The new file takes the place of the old one: same permissions, and a link
+// keeps pointing at it.
+TEST(RoundTrip, SaveReplacesTheFileBehindALink)
+{
+    namespace fs = std::filesystem;
+    const auto folder = TempFolder();
+    const fs::path target = folder / "target.png";
+    const fs::path link = folder / "link.png";
+    BitmapPtr first = NewPicture(GFL_GREY, 2, 2, 8);
+    ASSERT_EQ(Save(target.string(), *first, "png"), GFL_NO_ERROR);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(target, link);
+
+    BitmapPtr second = NewPicture(GFL_RGB, 3, 1, 8);
+    FillPattern(*second, true);
+    ASSERT_EQ(Save(link.string(), *second, "png"), GFL_NO_ERROR);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    BitmapPtr back = Load(target.string());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(SamePixels(*second, *back));
+}
+
 TEST(RoundTrip, SaveRefusesWhatItCannotWrite)
 {
     const auto folder = TempFolder();
