@@ -218,10 +218,10 @@ void DefaultLoadParams(GflLoadParams* params);
 GflError LoadBitmap(const char* filename, GflBitmap** bitmap, const GflLoadParams* params,
                     GflFileInformation* info);
 
-// Loads the picture reduced to fit width x height, keeping its aspect ratio,
+// Loads the picture reduced to fit width x height, keeping its proportions,
 // without a border; a picture that already fits keeps its size. JPEG files are
 // decoded at a reduced scale. With GFL_LOAD_EMBEDDED_THUMBNAIL a thumbnail
-// stored in the file serves when its aspect matches the picture's and it is at
+// stored in the file serves when its proportions match the picture's and it is at
 // least the fitted size. info describes the file, not the thumbnail.
 GflError LoadThumbnail(const char* filename, int32_t width, int32_t height, GflBitmap** bitmap,
                        const GflLoadParams* params, GflFileInformation* info);

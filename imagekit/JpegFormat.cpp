@@ -185,23 +185,27 @@ public:
             info.Xdpi = uint16_t(c.X_density * f + 0.5);
             info.Ydpi = uint16_t(c.Y_density * f + 0.5);
         }
-        m_active = &m_main;
         return prepare(8);
     }
 
     GflError reduceTo(int wantWidth, int wantHeight) override
     {
-        if (m_options.embeddedThumbnail)
-            useEmbedded(wantWidth, wantHeight);
-        const jpeg_decompress_struct& c = m_active->cinfo;
+        if (m_options.embeddedThumbnail && useEmbedded(wantWidth, wantHeight))
+        {
+            m_embedded = true;
+            return GFL_NO_ERROR;
+        }
+        const jpeg_decompress_struct& c = m_main.cinfo;
         return prepare(ChooseJpegScale(int(c.image_width), int(c.image_height), wantWidth, wantHeight));
     }
 
     GflError start() override
     {
-        if (const GflError e = GuardedStart(m_active))
+        if (m_embedded)
+            return GFL_NO_ERROR;
+        if (const GflError e = GuardedStart(&m_main))
             return e;
-        const jpeg_decompress_struct& c = m_active->cinfo;
+        const jpeg_decompress_struct& c = m_main.cinfo;
         if (int(c.output_width) != width || int(c.output_height) != height ||
             c.output_components != (m_cmyk ? 4 : layout.channels))
             return GFL_ERROR_FILE_READ;
@@ -212,19 +216,27 @@ public:
 
     GflError readRow(uint8_t* row) override
     {
+        if (m_embedded)
+        {
+            const size_t rowBytes = size_t(width) * size_t(layout.channels);
+            if (size_t(m_next + 1) * rowBytes > m_thumbPixels.size())
+                return GFL_ERROR_FILE_READ;
+            std::memcpy(row, m_thumbPixels.data() + rowBytes * size_t(m_next++), rowBytes);
+            return GFL_NO_ERROR;
+        }
         if (!m_cmyk)
-            return GuardedReadRow(m_active, row);
-        if (const GflError e = GuardedReadRow(m_active, m_cmykRow.data()))
+            return GuardedReadRow(&m_main, row);
+        if (const GflError e = GuardedReadRow(&m_main, m_cmykRow.data()))
             return e;
         CmykToRgb8(m_cmykRow.data(), 4, row, width, m_inverted);
         return GFL_NO_ERROR;
     }
 
 private:
-    // Chooses the output colours and scale of the active decoder.
+    // Chooses the output colours and scale of the picture.
     GflError prepare(int scaleNum)
     {
-        jpeg_decompress_struct& c = m_active->cinfo;
+        jpeg_decompress_struct& c = m_main.cinfo;
         int channels = 0;
         m_cmyk = false;
         if (c.jpeg_color_space == JCS_GRAYSCALE && c.num_components == 1)
@@ -250,7 +262,7 @@ private:
             return GFL_ERROR_UNKNOWN_FORMAT;
         }
         c.dct_method = JDCT_ISLOW;
-        if (const GflError e = GuardedOutputSize(m_active, scaleNum))
+        if (const GflError e = GuardedOutputSize(&m_main, scaleNum))
             return e;
         width = int(c.output_width);
         height = int(c.output_height);
@@ -258,9 +270,11 @@ private:
         return GFL_NO_ERROR;
     }
 
-    // Switches to the thumbnail of the EXIF block when it has the picture's
-    // aspect and covers the wanted size; keeps the main picture otherwise.
-    void useEmbedded(int wantWidth, int wantHeight)
+    // Takes the thumbnail of the EXIF block when it has the picture's
+    // proportions, covers the wanted size and decodes cleanly; keeps the main
+    // picture otherwise. The thumbnail is decoded here, whole, so that a
+    // damaged one never fails a load the picture itself would pass.
+    bool useEmbedded(int wantWidth, int wantHeight)
     {
         for (jpeg_saved_marker_ptr m = m_main.cinfo.marker_list; m; m = m->next)
         {
@@ -269,28 +283,51 @@ private:
                 continue;
             m_thumbBytes.assign(m->data + offset, m->data + offset + length);
             if (GuardedOpen(&m_thumb, nullptr, m_thumbBytes.data(), m_thumbBytes.size(), false) != GFL_NO_ERROR)
-                return;
-            const int64_t w = m_thumb.cinfo.image_width, h = m_thumb.cinfo.image_height;
+                return false;
+            jpeg_decompress_struct& c = m_thumb.cinfo;
+            const int64_t w = c.image_width, h = c.image_height;
             const int64_t W = m_main.cinfo.image_width, H = m_main.cinfo.image_height;
-            // Same aspect: the thumbnail's height is the picture's at the
+            // Same proportions: the thumbnail's height is the picture's at the
             // thumbnail's width, within a pixel.
             const int64_t expected = (w * H * 2 + W) / (2 * W);
-            const bool sameAspect = expected - h <= 1 && h - expected <= 1;
-            const J_COLOR_SPACE space = m_thumb.cinfo.jpeg_color_space;
-            const bool plain = (space == JCS_GRAYSCALE && m_thumb.cinfo.num_components == 1) ||
-                               ((space == JCS_YCbCr || space == JCS_RGB) && m_thumb.cinfo.num_components == 3);
-            if (plain && sameAspect && w >= wantWidth && h >= wantHeight && w <= W && h <= H)
-                m_active = &m_thumb;
-            return;
+            const bool sameShape = expected - h <= 1 && h - expected <= 1;
+            const bool grey = c.jpeg_color_space == JCS_GRAYSCALE && c.num_components == 1;
+            const bool colour = (c.jpeg_color_space == JCS_YCbCr || c.jpeg_color_space == JCS_RGB) &&
+                                c.num_components == 3;
+            if (!(grey || colour) || !sameShape || w < wantWidth || h < wantHeight || w > W || h > H ||
+                w * h > kEmbeddedPixelLimit)
+                return false;
+            const int channels = grey ? 1 : 3;
+            c.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+            if (GuardedStart(&m_thumb) != GFL_NO_ERROR || int64_t(c.output_width) != w ||
+                int64_t(c.output_height) != h || c.output_components != channels)
+                return false;
+            const size_t rowBytes = size_t(w) * size_t(channels);
+            std::vector<uint8_t> pixels(rowBytes * size_t(h));
+            for (int64_t y = 0; y < h; ++y)
+                if (GuardedReadRow(&m_thumb, pixels.data() + rowBytes * size_t(y)) != GFL_NO_ERROR)
+                    return false;
+            m_thumbPixels = std::move(pixels);
+            width = int(w);
+            height = int(h);
+            layout = PlainLayout(channels, 8);
+            m_cmyk = false;
+            return true;
         }
+        return false;
     }
+
+    // Embedded thumbnails are small; a larger claim is not believed.
+    static constexpr int64_t kEmbeddedPixelLimit = int64_t(1) << 22;
 
     FILE* m_file;
     ReaderOptions m_options;
     Decoder m_main;
     Decoder m_thumb;
-    Decoder* m_active = &m_main;
     std::vector<uint8_t> m_thumbBytes;
+    std::vector<uint8_t> m_thumbPixels;
+    bool m_embedded = false;
+    int m_next = 0;
     std::vector<uint8_t> m_cmykRow;
     bool m_cmyk = false;
     bool m_inverted = false;

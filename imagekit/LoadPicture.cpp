@@ -63,7 +63,7 @@ bool ForceableType(GflBitmapType type)
 }
 
 // The size that fits a picture of width x height into boxWidth x boxHeight
-// keeping its aspect ratio; never larger than the picture.
+// keeping its proportions; never larger than the picture.
 void FitInto(int width, int height, int boxWidth, int boxHeight, int* outWidth, int* outHeight)
 {
     if (width <= boxWidth && height <= boxHeight)
@@ -164,7 +164,9 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     int outWidth = reader->width, outHeight = reader->height;
     if (job.thumbnail)
     {
-        FitInto(info.Width, info.Height, job.boxWidth, job.boxHeight, &outWidth, &outHeight);
+        const int width = info.Width > 0 ? info.Width : reader->width;
+        const int height = info.Height > 0 ? info.Height : reader->height;
+        FitInto(width, height, job.boxWidth, job.boxHeight, &outWidth, &outHeight);
         if (const GflError e = reader->reduceTo(outWidth, outHeight))
             return e;
     }

@@ -1,6 +1,6 @@
-// Thumbnails fit the asked box, keep the aspect ratio and have no border;
+// Thumbnails fit the asked box, keep the proportions and have no border;
 // JPEG pictures are decoded at a reduced scale; an embedded EXIF thumbnail
-// serves only when allowed, of the picture's aspect and large enough.
+// serves only when allowed, of the picture's proportions and large enough.
 #include "KitTestSupport.h"
 #include "imagekit/JpegFormat.h"
 
@@ -77,7 +77,7 @@ TEST(Thumbnail, ScaleCoversTheWantedSize)
     }
 }
 
-TEST(Thumbnail, FitsTheBoxKeepingTheAspectRatio)
+TEST(Thumbnail, FitsTheBoxKeepingProportions)
 {
     struct Case
     {
@@ -200,7 +200,7 @@ TEST(Thumbnail, EmbeddedThumbnailServesOnlyWhenItFits)
         {160, 120, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, false},  // 4:3 for a 2:1 picture
         {80, 40, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, false},    // smaller than 96 x 48
         {80, 40, 64, GFL_LOAD_EMBEDDED_THUMBNAIL, true},     // covers 64 x 32
-        {161, 80, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, true},    // within a pixel of the aspect
+        {161, 80, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, true},    // within a pixel of the proportions
     };
     const auto folder = TempFolder();
     for (const Case& c : cases)
@@ -223,6 +223,14 @@ TEST(Thumbnail, EmbeddedThumbnailServesOnlyWhenItFits)
     WriteFile(path, broken);
     BitmapPtr t = Thumbnail(path, 96, 96, GFL_LOAD_EMBEDDED_THUMBNAIL);
     ASSERT_TRUE(t);
+    EXPECT_GT(RawSample(*t, 0, 0, 0), 200u);
+    // So does a thumbnail whose coded data stops halfway.
+    std::vector<uint8_t> cut = FlatJpeg(160, 80, 0, 0, 250);
+    cut.resize(cut.size() / 2);
+    WriteFile(path, WithExifThumbnail(red, cut));
+    t = Thumbnail(path, 96, 96, GFL_LOAD_EMBEDDED_THUMBNAIL);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Width, 96);
     EXPECT_GT(RawSample(*t, 0, 0, 0), 200u);
 
     size_t offset = 0, length = 0;
