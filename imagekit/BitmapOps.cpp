@@ -4,6 +4,8 @@
 #include "imagekit/Resampler.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 using namespace imagekit;
 
@@ -27,10 +29,10 @@ void Deliver(GflBitmap* src, GflBitmap** dst, GflBitmap* made)
     else
         ReplaceContents(src, made);
 }
-}  // namespace
 
-GflError ResizeBitmap(GflBitmap* src, GflBitmap** dst, int32_t width, int32_t height, uint32_t method,
-                      uint32_t /*flags*/)
+using Owned = std::unique_ptr<GflBitmap, void (*)(GflBitmap*)>;
+
+GflError Resize(GflBitmap* src, GflBitmap** dst, int32_t width, int32_t height, uint32_t method)
 {
     if (dst)
         *dst = nullptr;
@@ -42,6 +44,7 @@ GflError ResizeBitmap(GflBitmap* src, GflBitmap** dst, int32_t width, int32_t he
     GflBitmap* made = nullptr;
     if (const GflError e = NewBitmap(src->Type, width, height, src->BitsPerComponent, src->LinePadding, false, &made))
         return e;
+    Owned owner(made, FreeBitmap);
     CopyPlacement(*src, made);
     made->TransparentIndex = src->TransparentIndex;
     made->ColorUsed = src->ColorUsed;
@@ -72,11 +75,11 @@ GflError ResizeBitmap(GflBitmap* src, GflBitmap** dst, int32_t width, int32_t he
         for (int y = 0; y < src->Height; ++y)
             resampler.putRow(src->Data + size_t(y) * src->BytesPerLine);
     }
-    Deliver(src, dst, made);
+    Deliver(src, dst, owner.release());
     return GFL_NO_ERROR;
 }
 
-GflError ChangeColorDepth(GflBitmap* src, GflBitmap** dst, uint32_t mode, uint32_t /*param*/)
+GflError Convert(GflBitmap* src, GflBitmap** dst, uint32_t mode)
 {
     if (dst)
         *dst = nullptr;
@@ -116,6 +119,7 @@ GflError ChangeColorDepth(GflBitmap* src, GflBitmap** dst, uint32_t mode, uint32
     GflBitmap* made = nullptr;
     if (const GflError e = NewBitmap(type, src->Width, src->Height, bits, src->LinePadding, false, &made))
         return e;
+    Owned owner(made, FreeBitmap);
     CopyPlacement(*src, made);
     const PixelLayout want = LayoutOfType(type, bits);
     const size_t used = size_t(src->Width) * want.bytesPerPixel();
@@ -125,6 +129,33 @@ GflError ChangeColorDepth(GflBitmap* src, GflBitmap** dst, uint32_t mode, uint32
         std::memcpy(out, reader.row(y, want), used);
         std::memset(out + used, 0, made->BytesPerLine - used);
     }
-    Deliver(src, dst, made);
+    Deliver(src, dst, owner.release());
     return GFL_NO_ERROR;
+}
+}  // namespace
+
+// The kit never throws: exhausted memory in working buffers becomes a code.
+GflError ResizeBitmap(GflBitmap* src, GflBitmap** dst, int32_t width, int32_t height, uint32_t method,
+                      uint32_t /*flags*/)
+{
+    try
+    {
+        return Resize(src, dst, width, height, method);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return GFL_ERROR_NO_MEMORY;
+    }
+}
+
+GflError ChangeColorDepth(GflBitmap* src, GflBitmap** dst, uint32_t mode, uint32_t /*param*/)
+{
+    try
+    {
+        return Convert(src, dst, mode);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return GFL_ERROR_NO_MEMORY;
+    }
 }

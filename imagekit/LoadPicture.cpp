@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <sys/stat.h>
@@ -160,6 +161,10 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
         *infoOut = info;
     if (reader->width < 1 || reader->height < 1)
         return GFL_ERROR_FILE_READ;
+    // One decoded row (at most 4 samples of 4 bytes a pixel) stays within
+    // the limit of a whole record.
+    if (int64_t(reader->width) * 16 >= kMaxPixelBytes)
+        return GFL_ERROR_NO_MEMORY;
 
     int outWidth = reader->width, outHeight = reader->height;
     if (job.thumbnail)
@@ -219,15 +224,29 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     *bitmap = owner.release();
     return GFL_NO_ERROR;
 }
+
+// The kit never throws: memory exhaustion in the working buffers becomes a
+// code like any other; the owners release what was made.
+GflError Guarded(const Job& job, GflBitmap** bitmap, GflFileInformation* info)
+{
+    try
+    {
+        return Load(job, bitmap, info);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return GFL_ERROR_NO_MEMORY;
+    }
+}
 }  // namespace
 
 GflError LoadBitmap(const char* filename, GflBitmap** bitmap, const GflLoadParams* params, GflFileInformation* info)
 {
-    return Load(Job{filename, params, false, 0, 0}, bitmap, info);
+    return Guarded(Job{filename, params, false, 0, 0}, bitmap, info);
 }
 
 GflError LoadThumbnail(const char* filename, int32_t width, int32_t height, GflBitmap** bitmap,
                        const GflLoadParams* params, GflFileInformation* info)
 {
-    return Load(Job{filename, params, true, width, height}, bitmap, info);
+    return Guarded(Job{filename, params, true, width, height}, bitmap, info);
 }

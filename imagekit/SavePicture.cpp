@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -59,16 +60,23 @@ FILE* CreateSibling(const std::string& path, const struct stat* replaced, std::s
 
 GflError WriteInto(FILE* file, const FormatRow& format, const GflBitmap& bitmap, const GflSaveParams& params)
 {
-    const GflError e = format.write(file, bitmap, params);
+    GflError e;
+    try
+    {
+        e = format.write(file, bitmap, params);
+    }
+    catch (const std::bad_alloc&)
+    {
+        e = GFL_ERROR_NO_MEMORY;
+    }
     if (e)
         return e;
     if (std::fflush(file) != 0 || std::ferror(file))
         return GFL_ERROR_FILE_WRITE;
     return GFL_NO_ERROR;
 }
-}  // namespace
 
-GflError SaveBitmap(const char* filename, const GflBitmap* bitmap, const GflSaveParams* params)
+GflError Save(const char* filename, const GflBitmap* bitmap, const GflSaveParams* params)
 {
     if (!filename || !*filename || !params)
         return GFL_ERROR_BAD_PARAMETERS;
@@ -112,4 +120,17 @@ GflError SaveBitmap(const char* filename, const GflBitmap* bitmap, const GflSave
     if (e)
         unlink(temp.c_str());
     return e;
+}
+}  // namespace
+
+GflError SaveBitmap(const char* filename, const GflBitmap* bitmap, const GflSaveParams* params)
+{
+    try
+    {
+        return Save(filename, bitmap, params);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return GFL_ERROR_NO_MEMORY;
+    }
 }
