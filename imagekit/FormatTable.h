@@ -1,0 +1,78 @@
+// The kit's format table: one row per file format, with the code that
+// recognises, reads and writes it. Loads and saves reach the formats only
+// through this table.
+#pragma once
+
+#include "imagekit/ImageKit.h"
+#include "imagekit/PixelConvert.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace imagekit
+{
+// What a load asks of a reader beyond the rows.
+struct ReaderOptions
+{
+    bool embeddedThumbnail = false;  // a thumbnail stored in the file may serve
+};
+
+// Decodes one picture file row by row, top row first. The caller calls
+// readHeader, optionally reduceTo, then start and readRow once per row.
+class PictureReader
+{
+public:
+    virtual ~PictureReader() = default;
+
+    // Reads the file's header: fills info's picture fields (size, components,
+    // bits, colour model, compression, resolution) and sets width, height and
+    // layout of the rows to come.
+    virtual GflError readHeader(GflFileInformation& info) = 0;
+
+    // Asks for rows of at least width x height when the format can deliver a
+    // reduced picture cheaply; width, height and layout are updated. Readers
+    // that cannot keep the full size.
+    virtual GflError reduceTo(int /*width*/, int /*height*/) { return GFL_NO_ERROR; }
+
+    virtual GflError start() { return GFL_NO_ERROR; }
+
+    // The next row in `layout`, width pixels.
+    virtual GflError readRow(uint8_t* row) = 0;
+
+    int width = 0;
+    int height = 0;
+    PixelLayout layout;
+};
+
+// Writes a checked record into an open file.
+using FormatWriter = GflError (*)(FILE* file, const GflBitmap& bitmap, const GflSaveParams& params);
+using FormatRecogniser = bool (*)(const uint8_t* head, size_t size);
+using ReaderMaker = std::unique_ptr<PictureReader> (*)(FILE* file, const ReaderOptions& options);
+
+struct FormatRow
+{
+    const char* name;         // short name, as FormatIndexByName takes it
+    const char* description;  // shown in GflFileInformation
+    FormatRecogniser recognise;
+    ReaderMaker makeReader;
+    FormatWriter write;
+};
+
+int FormatCount();
+// The row at index, or null outside the table.
+const FormatRow* FormatAt(int index);
+
+// Format modules.
+bool IsJpeg(const uint8_t* head, size_t size);
+std::unique_ptr<PictureReader> MakeJpegReader(FILE* file, const ReaderOptions& options);
+GflError WriteJpeg(FILE* file, const GflBitmap& bitmap, const GflSaveParams& params);
+
+bool IsPng(const uint8_t* head, size_t size);
+std::unique_ptr<PictureReader> MakePngReader(FILE* file, const ReaderOptions& options);
+GflError WritePng(FILE* file, const GflBitmap& bitmap, const GflSaveParams& params);
+
+bool IsTiff(const uint8_t* head, size_t size);
+std::unique_ptr<PictureReader> MakeTiffReader(FILE* file, const ReaderOptions& options);
+GflError WriteTiff(FILE* file, const GflBitmap& bitmap, const GflSaveParams& params);
+}  // namespace imagekit

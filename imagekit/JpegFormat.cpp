@@ -1,0 +1,417 @@
+// JPEG through libjpeg. libjpeg reports fatal errors by calling a handler
+// that must not return; ours jumps back with longjmp. Every setjmp sits in a
+// small guarded function below whose frame holds no C++ object, and only
+// libjpeg's C frames lie between it and the handler, so the jump never skips a
+// destructor.
+#include "imagekit/JpegFormat.h"
+#include "imagekit/Bitmap.h"
+#include "imagekit/FormatTable.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace imagekit
+{
+int ChooseJpegScale(int width, int height, int wantWidth, int wantHeight)
+{
+    for (int num = 1; num < 8; ++num)
+    {
+        const int64_t w = (int64_t(width) * num + 7) / 8;
+        const int64_t h = (int64_t(height) * num + 7) / 8;
+        if (w >= wantWidth && h >= wantHeight)
+            return num;
+    }
+    return 8;
+}
+
+bool IsJpeg(const uint8_t* head, size_t size)
+{
+    return size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+namespace
+{
+struct JpegError
+{
+    jpeg_error_mgr pub;  // first: libjpeg hands back a pointer to it
+    std::jmp_buf jump;
+    GflError code;
+    GflError failure;  // code of errors other than memory exhaustion
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr cinfo)
+{
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    const int msg = e->pub.msg_code;
+    e->code = (msg == JERR_OUT_OF_MEMORY || msg == JERR_NO_BACKING_STORE) ? GFL_ERROR_NO_MEMORY : e->failure;
+    std::longjmp(e->jump, 1);
+}
+
+// Warnings are silent, except data that ends before the picture does (the
+// end of the file, or a marker where coded data should be): that picture is
+// incomplete and is refused rather than shown with grey rows.
+void OnJpegMessage(j_common_ptr cinfo, int level)
+{
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    if (level < 0 && (e->pub.msg_code == JWRN_JPEG_EOF || e->pub.msg_code == JWRN_HIT_MARKER))
+    {
+        e->code = GFL_ERROR_FILE_READ;
+        std::longjmp(e->jump, 1);
+    }
+}
+
+void OnJpegOutput(j_common_ptr)
+{
+}
+
+void SetUpErrors(JpegError* e, GflError failure)
+{
+    jpeg_std_error(&e->pub);
+    e->pub.error_exit = OnJpegError;
+    e->pub.emit_message = OnJpegMessage;
+    e->pub.output_message = OnJpegOutput;
+    e->code = GFL_NO_ERROR;
+    e->failure = failure;
+}
+
+// libjpeg's own buffers (the coefficients of progressive pictures above all)
+// stay below the size of the largest record.
+constexpr long kJpegMemoryLimit = long(kMaxPixelBytes - 1);
+
+struct Decoder
+{
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    bool created = false;
+
+    Decoder() { std::memset(&cinfo, 0, sizeof(cinfo)); }
+    ~Decoder()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+};
+
+// --- guarded calls: no C++ objects in these frames ---
+
+GflError GuardedOpen(Decoder* d, FILE* file, const uint8_t* mem, size_t memSize, bool keepExif)
+{
+    d->cinfo.err = &d->err.pub;
+    SetUpErrors(&d->err, GFL_ERROR_FILE_READ);
+    if (setjmp(d->err.jump))
+        return d->err.code;
+    jpeg_create_decompress(&d->cinfo);
+    d->created = true;
+    d->cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
+    if (file)
+        jpeg_stdio_src(&d->cinfo, file);
+    else
+        jpeg_mem_src(&d->cinfo, mem, static_cast<unsigned long>(memSize));
+    if (keepExif)
+        jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&d->cinfo, TRUE);
+    return GFL_NO_ERROR;
+}
+
+GflError GuardedOutputSize(Decoder* d, int scaleNum)
+{
+    if (setjmp(d->err.jump))
+        return d->err.code;
+    d->cinfo.scale_num = static_cast<unsigned>(scaleNum);
+    d->cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&d->cinfo);
+    return GFL_NO_ERROR;
+}
+
+GflError GuardedStart(Decoder* d)
+{
+    if (setjmp(d->err.jump))
+        return d->err.code;
+    jpeg_start_decompress(&d->cinfo);
+    return GFL_NO_ERROR;
+}
+
+GflError GuardedReadRow(Decoder* d, uint8_t* row)
+{
+    if (setjmp(d->err.jump))
+        return d->err.code;
+    JSAMPROW rows[1] = {row};
+    if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1)
+        return GFL_ERROR_FILE_READ;
+    return GFL_NO_ERROR;
+}
+
+// --- reader ---
+
+class JpegReader : public PictureReader
+{
+public:
+    JpegReader(FILE* file, const ReaderOptions& options) : m_file(file), m_options(options) {}
+
+    GflError readHeader(GflFileInformation& info) override
+    {
+        if (const GflError e = GuardedOpen(&m_main, m_file, nullptr, 0, m_options.embeddedThumbnail))
+            return e;
+        const jpeg_decompress_struct& c = m_main.cinfo;
+        info.Width = int32_t(c.image_width);
+        info.Height = int32_t(c.image_height);
+        info.ComponentsPerPixel = uint16_t(c.num_components);
+        info.BitsPerComponent = 8;
+        info.Compression = GFL_JPEG_COMPRESSION;
+        std::strcpy(info.CompressionDescription, "JPEG");
+        switch (c.jpeg_color_space)
+        {
+        case JCS_GRAYSCALE:
+            info.ColorModel = GFL_CM_GREY;
+            break;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            info.ColorModel = GFL_CM_CMYK;
+            break;
+        default:
+            info.ColorModel = GFL_CM_RGB;
+            break;
+        }
+        if (c.density_unit == 1 || c.density_unit == 2)
+        {
+            const double f = c.density_unit == 2 ? 2.54 : 1.0;
+            info.Xdpi = uint16_t(c.X_density * f + 0.5);
+            info.Ydpi = uint16_t(c.Y_density * f + 0.5);
+        }
+        return prepare(8);
+    }
+
+    GflError reduceTo(int wantWidth, int wantHeight) override
+    {
+        if (m_options.embeddedThumbnail && useEmbedded(wantWidth, wantHeight))
+        {
+            m_embedded = true;
+            return GFL_NO_ERROR;
+        }
+        const jpeg_decompress_struct& c = m_main.cinfo;
+        return prepare(ChooseJpegScale(int(c.image_width), int(c.image_height), wantWidth, wantHeight));
+    }
+
+    GflError start() override
+    {
+        if (m_embedded)
+            return GFL_NO_ERROR;
+        if (const GflError e = GuardedStart(&m_main))
+            return e;
+        const jpeg_decompress_struct& c = m_main.cinfo;
+        if (int(c.output_width) != width || int(c.output_height) != height ||
+            c.output_components != (m_cmyk ? 4 : layout.channels))
+            return GFL_ERROR_FILE_READ;
+        if (m_cmyk)
+            m_cmykRow.resize(size_t(width) * 4);
+        return GFL_NO_ERROR;
+    }
+
+    GflError readRow(uint8_t* row) override
+    {
+        if (m_embedded)
+        {
+            const size_t rowBytes = size_t(width) * size_t(layout.channels);
+            if (size_t(m_next + 1) * rowBytes > m_thumbPixels.size())
+                return GFL_ERROR_FILE_READ;
+            std::memcpy(row, m_thumbPixels.data() + rowBytes * size_t(m_next++), rowBytes);
+            return GFL_NO_ERROR;
+        }
+        if (!m_cmyk)
+            return GuardedReadRow(&m_main, row);
+        if (const GflError e = GuardedReadRow(&m_main, m_cmykRow.data()))
+            return e;
+        CmykToRgb8(m_cmykRow.data(), 4, row, width, m_inverted);
+        return GFL_NO_ERROR;
+    }
+
+private:
+    // Chooses the output colours and scale of the picture.
+    GflError prepare(int scaleNum)
+    {
+        jpeg_decompress_struct& c = m_main.cinfo;
+        int channels = 0;
+        m_cmyk = false;
+        if (c.jpeg_color_space == JCS_GRAYSCALE && c.num_components == 1)
+        {
+            c.out_color_space = JCS_GRAYSCALE;
+            channels = 1;
+        }
+        else if ((c.jpeg_color_space == JCS_YCbCr || c.jpeg_color_space == JCS_RGB) && c.num_components == 3)
+        {
+            c.out_color_space = JCS_RGB;
+            channels = 3;
+        }
+        else if ((c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) && c.num_components == 4)
+        {
+            c.out_color_space = JCS_CMYK;
+            channels = 3;
+            m_cmyk = true;
+            // Adobe applications store inverted CMYK and mark their files.
+            m_inverted = c.saw_Adobe_marker;
+        }
+        else
+        {
+            return GFL_ERROR_UNKNOWN_FORMAT;
+        }
+        c.dct_method = JDCT_ISLOW;
+        if (const GflError e = GuardedOutputSize(&m_main, scaleNum))
+            return e;
+        width = int(c.output_width);
+        height = int(c.output_height);
+        layout = PlainLayout(channels, 8);
+        return GFL_NO_ERROR;
+    }
+
+    // Takes the thumbnail of the EXIF block when it has the picture's
+    // proportions, covers the wanted size and decodes cleanly; keeps the main
+    // picture otherwise. The thumbnail is decoded here, whole, so that a
+    // damaged one never fails a load the picture itself would pass.
+    bool useEmbedded(int wantWidth, int wantHeight)
+    {
+        for (jpeg_saved_marker_ptr m = m_main.cinfo.marker_list; m; m = m->next)
+        {
+            size_t offset = 0, length = 0;
+            if (m->marker != JPEG_APP0 + 1 || !FindExifThumbnail(m->data, m->data_length, &offset, &length))
+                continue;
+            m_thumbBytes.assign(m->data + offset, m->data + offset + length);
+            if (GuardedOpen(&m_thumb, nullptr, m_thumbBytes.data(), m_thumbBytes.size(), false) != GFL_NO_ERROR)
+                return false;
+            jpeg_decompress_struct& c = m_thumb.cinfo;
+            const int64_t w = c.image_width, h = c.image_height;
+            const int64_t W = m_main.cinfo.image_width, H = m_main.cinfo.image_height;
+            // Same proportions: the thumbnail's height is the picture's at the
+            // thumbnail's width, within a pixel.
+            const int64_t expected = (w * H * 2 + W) / (2 * W);
+            const bool sameShape = expected - h <= 1 && h - expected <= 1;
+            const bool grey = c.jpeg_color_space == JCS_GRAYSCALE && c.num_components == 1;
+            const bool colour = (c.jpeg_color_space == JCS_YCbCr || c.jpeg_color_space == JCS_RGB) &&
+                                c.num_components == 3;
+            if (!(grey || colour) || !sameShape || w < wantWidth || h < wantHeight || w > W || h > H ||
+                w * h > kEmbeddedPixelLimit)
+                return false;
+            const int channels = grey ? 1 : 3;
+            c.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+            if (GuardedStart(&m_thumb) != GFL_NO_ERROR || int64_t(c.output_width) != w ||
+                int64_t(c.output_height) != h || c.output_components != channels)
+                return false;
+            const size_t rowBytes = size_t(w) * size_t(channels);
+            std::vector<uint8_t> pixels(rowBytes * size_t(h));
+            for (int64_t y = 0; y < h; ++y)
+                if (GuardedReadRow(&m_thumb, pixels.data() + rowBytes * size_t(y)) != GFL_NO_ERROR)
+                    return false;
+            m_thumbPixels = std::move(pixels);
+            width = int(w);
+            height = int(h);
+            layout = PlainLayout(channels, 8);
+            m_cmyk = false;
+            return true;
+        }
+        return false;
+    }
+
+    // Embedded thumbnails are small; a larger claim is not believed.
+    static constexpr int64_t kEmbeddedPixelLimit = int64_t(1) << 22;
+
+    FILE* m_file;
+    ReaderOptions m_options;
+    Decoder m_main;
+    Decoder m_thumb;
+    std::vector<uint8_t> m_thumbBytes;
+    std::vector<uint8_t> m_thumbPixels;
+    bool m_embedded = false;
+    int m_next = 0;
+    std::vector<uint8_t> m_cmykRow;
+    bool m_cmyk = false;
+    bool m_inverted = false;
+};
+
+// --- writer ---
+
+struct Encoder
+{
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    bool created = false;
+
+    Encoder() { std::memset(&cinfo, 0, sizeof(cinfo)); }
+    ~Encoder()
+    {
+        if (created)
+            jpeg_destroy_compress(&cinfo);
+    }
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+};
+
+GflError GuardedEncodeStart(Encoder* e, FILE* file, const GflBitmap* b, int channels, int quality)
+{
+    e->cinfo.err = &e->err.pub;
+    SetUpErrors(&e->err, GFL_ERROR_FILE_WRITE);
+    if (setjmp(e->err.jump))
+        return e->err.code;
+    jpeg_create_compress(&e->cinfo);
+    e->created = true;
+    jpeg_stdio_dest(&e->cinfo, file);
+    e->cinfo.image_width = JDIMENSION(b->Width);
+    e->cinfo.image_height = JDIMENSION(b->Height);
+    e->cinfo.input_components = channels;
+    e->cinfo.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&e->cinfo);
+    jpeg_set_quality(&e->cinfo, quality, TRUE);
+    if (b->Xdpi && b->Ydpi)
+    {
+        e->cinfo.density_unit = 1;
+        e->cinfo.X_density = b->Xdpi;
+        e->cinfo.Y_density = b->Ydpi;
+    }
+    jpeg_start_compress(&e->cinfo, TRUE);
+    return GFL_NO_ERROR;
+}
+
+GflError GuardedEncodeRow(Encoder* e, const uint8_t* row)
+{
+    if (setjmp(e->err.jump))
+        return e->err.code;
+    JSAMPROW rows[1] = {const_cast<JSAMPLE*>(row)};
+    jpeg_write_scanlines(&e->cinfo, rows, 1);
+    return GFL_NO_ERROR;
+}
+
+GflError GuardedEncodeFinish(Encoder* e)
+{
+    if (setjmp(e->err.jump))
+        return e->err.code;
+    jpeg_finish_compress(&e->cinfo);
+    return GFL_NO_ERROR;
+}
+}  // namespace
+
+std::unique_ptr<PictureReader> MakeJpegReader(FILE* file, const ReaderOptions& options)
+{
+    return std::make_unique<JpegReader>(file, options);
+}
+
+GflError WriteJpeg(FILE* file, const GflBitmap& bitmap, const GflSaveParams& params)
+{
+    BitmapRowReader rows(bitmap);
+    const int channels = rows.natural().y >= 0 ? 1 : 3;
+    const PixelLayout want = PlainLayout(channels, 8);
+    const int quality = params.Quality < 0 ? 0 : params.Quality > 100 ? 100 : params.Quality;
+
+    Encoder e;
+    if (const GflError err = GuardedEncodeStart(&e, file, &bitmap, channels, quality))
+        return err;
+    for (int y = 0; y < bitmap.Height; ++y)
+        if (const GflError err = GuardedEncodeRow(&e, rows.row(y, want)))
+            return err;
+    return GuardedEncodeFinish(&e);
+}
+}  // namespace imagekit

@@ -1,0 +1,749 @@
+// TIFF through libtiff, on the kit's open FILE handle. libtiff reports errors
+// through return values; its messages are silenced.
+//
+// Reading: grey (1 to 16 bits, float), RGB (8, 16 bits, float), palette
+// (1 to 8 bits) and CMYK (8, 16 bits) pictures, in strips or tiles, with
+// interleaved or separate planes, are decoded here; the first extra sample is
+// the alpha channel (premultiplied alpha is undone). Other kinds (CIE Lab,
+// YCbCr without JPEG coding, LogLuv...) go through libtiff's RGBA reader at
+// 8 bits.
+#include "imagekit/Bitmap.h"
+#include "imagekit/FormatTable.h"
+#include "imagekit/TiffHandlers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <sys/stat.h>
+#include <tiffio.h>
+
+namespace imagekit
+{
+void InstallQuietTiffHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
+bool IsTiff(const uint8_t* head, size_t size)
+{
+    if (size < 4)
+        return false;
+    const bool little = head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0;
+    const bool big = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
+    return little || big;
+}
+
+namespace
+{
+tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n)
+{
+    return n <= 0 ? 0 : tmsize_t(std::fread(buf, 1, size_t(n), static_cast<FILE*>(h)));
+}
+
+tmsize_t WriteProc(thandle_t h, void* buf, tmsize_t n)
+{
+    return n <= 0 ? 0 : tmsize_t(std::fwrite(buf, 1, size_t(n), static_cast<FILE*>(h)));
+}
+
+toff_t SeekProc(thandle_t h, toff_t off, int whence)
+{
+    FILE* f = static_cast<FILE*>(h);
+    if (fseeko(f, static_cast<off_t>(off), whence) != 0)
+        return static_cast<toff_t>(-1);
+    return static_cast<toff_t>(ftello(f));
+}
+
+int CloseProc(thandle_t)
+{
+    return 0;  // the kit closes its own handle
+}
+
+toff_t SizeProc(thandle_t h)
+{
+    struct stat st;
+    if (fstat(fileno(static_cast<FILE*>(h)), &st) != 0)
+        return 0;
+    return static_cast<toff_t>(st.st_size);
+}
+
+int MapProc(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void UnmapProc(thandle_t, void*, toff_t)
+{
+}
+
+int QuietHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+TIFF* OpenTiff(FILE* file, const char* mode)
+{
+    InstallQuietTiffHandlers();
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxPixelBytes - 1));
+    TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
+    TIFF* tif = TIFFClientOpenExt("picture", mode, file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                  UnmapProc, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
+uint16_t CompressionCode(uint16_t tiff)
+{
+    switch (tiff)
+    {
+    case COMPRESSION_NONE:
+        return GFL_NO_COMPRESSION;
+    case COMPRESSION_PACKBITS:
+        return GFL_RLE;
+    case COMPRESSION_LZW:
+        return GFL_LZW;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return GFL_JPEG_COMPRESSION;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return GFL_ZIP;
+    default:
+        return GFL_UNKNOWN_COMPRESSION;
+    }
+}
+
+const char* CompressionText(uint16_t code)
+{
+    switch (code)
+    {
+    case GFL_NO_COMPRESSION:
+        return "None";
+    case GFL_RLE:
+        return "Packbits";
+    case GFL_LZW:
+        return "LZW";
+    case GFL_JPEG_COMPRESSION:
+        return "JPEG";
+    case GFL_ZIP:
+        return "Deflate";
+    default:
+        return "Other";
+    }
+}
+
+// Reads count samples of bps bits from a byte-aligned run into out, every
+// stride-th element; samples below 8 bits keep their raw values.
+template <typename T> void Unpack(const uint8_t* raw, int bps, size_t count, T* out, size_t stride)
+{
+    if (bps == int(sizeof(T) * 8))
+    {
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(&out[i * stride], raw + i * sizeof(T), sizeof(T));
+        return;
+    }
+    const unsigned mask = (1u << bps) - 1;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t bit = i * size_t(bps);
+        out[i * stride] = T((raw[bit >> 3] >> (8 - bps - (bit & 7))) & mask);
+    }
+}
+
+enum class Mode
+{
+    Native,
+    Rgba,
+};
+
+class TiffReader : public PictureReader
+{
+public:
+    explicit TiffReader(FILE* file) : m_file(file) {}
+    ~TiffReader() override
+    {
+        if (m_rgbaStarted)
+            TIFFRGBAImageEnd(&m_rgba);
+        if (m_tif)
+            TIFFClose(m_tif);
+    }
+
+    GflError readHeader(GflFileInformation& info) override
+    {
+        m_tif = OpenTiff(m_file, "r");
+        if (!m_tif)
+            return GFL_ERROR_FILE_READ;
+        uint32_t w = 0, h = 0;
+        if (!TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &h) || w == 0 ||
+            h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+            return GFL_ERROR_FILE_READ;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &m_bps);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &m_spp);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLEFORMAT, &m_format);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &m_planar);
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+        uint16_t extraCount = 0;
+        uint16_t* extraTypes = nullptr;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+        if (!TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &m_photometric))
+            m_photometric = m_spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+        const uint16_t filePhotometric = m_photometric;
+        if (m_photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG)
+        {
+            // libjpeg turns the data into RGB.
+            TIFFSetField(m_tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+            m_photometric = PHOTOMETRIC_RGB;
+        }
+
+        width = int(w);
+        height = int(h);
+        int channels = 0;
+        int bits = 8;
+        if (chooseNative())
+        {
+            m_mode = Mode::Native;
+            const bool colour = m_photometric != PHOTOMETRIC_MINISBLACK && m_photometric != PHOTOMETRIC_MINISWHITE;
+            channels = (colour ? 3 : 1) + (m_alpha >= 0 ? 1 : 0);
+            bits = m_bps <= 8 ? 8 : m_bps == 16 ? 16 : 32;
+            m_assocAlpha = m_alpha >= 0 && extraCount > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+        }
+        else
+        {
+            char message[1024] = {};
+            if (!TIFFRGBAImageOK(m_tif, message))
+                return GFL_ERROR_UNKNOWN_FORMAT;
+            m_mode = Mode::Rgba;
+            channels = extraCount > 0 ? 4 : 3;
+        }
+        layout = PlainLayout(channels, bits);
+
+        info.Width = width;
+        info.Height = height;
+        info.ComponentsPerPixel = uint16_t(m_mode == Mode::Native && m_photometric == PHOTOMETRIC_PALETTE
+                                               ? 3
+                                           : m_photometric == PHOTOMETRIC_SEPARATED ? m_spp
+                                                                                    : channels);
+        info.BitsPerComponent = uint16_t(m_mode == Mode::Native ? bits : (m_bps <= 8 ? 8 : m_bps));
+        switch (filePhotometric)
+        {
+        case PHOTOMETRIC_MINISBLACK:
+        case PHOTOMETRIC_MINISWHITE:
+            info.ColorModel = GFL_CM_GREY;
+            break;
+        case PHOTOMETRIC_SEPARATED:
+            info.ColorModel = GFL_CM_CMYK;
+            break;
+        case PHOTOMETRIC_YCBCR:
+            info.ColorModel = GFL_CM_YCBCR;
+            break;
+        case PHOTOMETRIC_CIELAB:
+        case PHOTOMETRIC_ICCLAB:
+        case PHOTOMETRIC_ITULAB:
+            info.ColorModel = GFL_CM_LAB;
+            break;
+        default:
+            info.ColorModel = GFL_CM_RGB;
+            break;
+        }
+        info.Compression = CompressionCode(compression);
+        std::strcpy(info.CompressionDescription, CompressionText(info.Compression));
+        float xres = 0, yres = 0;
+        uint16_t unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (unit != RESUNIT_NONE && TIFFGetField(m_tif, TIFFTAG_XRESOLUTION, &xres) &&
+            TIFFGetField(m_tif, TIFFTAG_YRESOLUTION, &yres))
+        {
+            const float f = unit == RESUNIT_CENTIMETER ? 2.54f : 1.0f;
+            info.Xdpi = uint16_t(std::clamp(xres * f + 0.5f, 0.0f, 65535.0f));
+            info.Ydpi = uint16_t(std::clamp(yres * f + 0.5f, 0.0f, 65535.0f));
+        }
+        return GFL_NO_ERROR;
+    }
+
+    GflError start() override
+    {
+        if (m_mode == Mode::Rgba)
+            return startRgba();
+        m_sampleBytes = m_bps <= 8 ? 1 : m_bps / 8;
+        const int64_t sampleRow = int64_t(width) * m_spp * m_sampleBytes;
+        if (sampleRow >= kMaxPixelBytes)
+            return GFL_ERROR_NO_MEMORY;
+        m_samples.resize(size_t(sampleRow));
+        if (TIFFIsTiled(m_tif))
+            return startTiles();
+        if (m_planar == PLANARCONFIG_CONTIG)
+        {
+            const int64_t line = int64_t(TIFFScanlineSize64(m_tif));
+            if (line <= 0 || line >= kMaxPixelBytes || line * 8 < int64_t(width) * m_spp * m_bps)
+                return GFL_ERROR_FILE_READ;
+            m_raw.resize(size_t(line));
+            return GFL_NO_ERROR;
+        }
+        // Separate planes: one strip of each plane at a time.
+        uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        m_bandRows = int(std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), uint32_t(height)));
+        m_planeLine = (int64_t(width) * m_bps + 7) / 8;
+        const int64_t band = m_planeLine * m_bandRows * usedPlanes();
+        if (band >= kMaxPixelBytes)
+            return GFL_ERROR_NO_MEMORY;
+        m_band.resize(size_t(band));
+        return GFL_NO_ERROR;
+    }
+
+    GflError readRow(uint8_t* row) override
+    {
+        if (m_row >= height)
+            return GFL_ERROR_FILE_READ;
+        GflError e = m_mode == Mode::Rgba ? rgbaRow(row) : nativeRow(row);
+        ++m_row;
+        return e;
+    }
+
+private:
+    int usedPlanes() const { return colourSamples() + (m_alpha >= 0 ? 1 : 0); }
+
+    int colourSamples() const
+    {
+        switch (m_photometric)
+        {
+        case PHOTOMETRIC_RGB:
+            return 3;
+        case PHOTOMETRIC_SEPARATED:
+            return 4;
+        default:
+            return 1;
+        }
+    }
+
+    // Whether the picture is one this reader decodes itself; sets m_alpha.
+    bool chooseNative()
+    {
+        const bool integer = m_format == SAMPLEFORMAT_UINT || m_format == SAMPLEFORMAT_VOID;
+        const bool floating = m_format == SAMPLEFORMAT_IEEEFP && m_bps == 32;
+        const bool wide = integer && (m_bps == 8 || m_bps == 16);
+        const bool narrow = integer && (m_bps == 1 || m_bps == 2 || m_bps == 4);
+        if (m_planar != PLANARCONFIG_CONTIG && m_planar != PLANARCONFIG_SEPARATE)
+            return false;
+        switch (m_photometric)
+        {
+        case PHOTOMETRIC_MINISBLACK:
+        case PHOTOMETRIC_MINISWHITE:
+            if (!(wide || narrow || floating))
+                return false;
+            break;
+        case PHOTOMETRIC_RGB:
+            if (!(wide || floating))
+                return false;
+            break;
+        case PHOTOMETRIC_PALETTE:
+        {
+            if (!(narrow || (integer && m_bps == 8)))
+                return false;
+            uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+            if (!TIFFGetField(m_tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
+                return false;
+            const int entries = 1 << m_bps;
+            const bool wideMap = std::any_of(r, r + entries, [](uint16_t v) { return v > 255; }) ||
+                                 std::any_of(g, g + entries, [](uint16_t v) { return v > 255; }) ||
+                                 std::any_of(b, b + entries, [](uint16_t v) { return v > 255; });
+            const int shift = wideMap ? 8 : 0;
+            for (int i = 0; i < entries; ++i)
+            {
+                m_palette[i][0] = uint8_t(r[i] >> shift);
+                m_palette[i][1] = uint8_t(g[i] >> shift);
+                m_palette[i][2] = uint8_t(b[i] >> shift);
+            }
+            break;
+        }
+        case PHOTOMETRIC_SEPARATED:
+        {
+            uint16_t inkSet = INKSET_CMYK;
+            TIFFGetFieldDefaulted(m_tif, TIFFTAG_INKSET, &inkSet);
+            if (inkSet != INKSET_CMYK || !wide)
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        const int colour = colourSamples();
+        if (m_spp < colour)
+            return false;
+        m_alpha = (m_spp > colour && m_photometric != PHOTOMETRIC_PALETTE) ? colour : -1;
+        return true;
+    }
+
+    GflError startTiles()
+    {
+        uint32_t tw = 0, tl = 0;
+        TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &tl);
+        if (tw == 0 || tl == 0 || tw > 0x10000 || tl > 0x10000)
+            return GFL_ERROR_FILE_READ;
+        m_tileWidth = int(tw);
+        m_bandRows = int(std::min<uint32_t>(tl, uint32_t(height)));
+        m_tileRows = int(tl);
+        const int64_t tileBytes = int64_t(TIFFTileSize64(m_tif));
+        const int perTileSamples = m_planar == PLANARCONFIG_CONTIG ? m_spp : 1;
+        const int64_t tileLine = (int64_t(tw) * perTileSamples * m_bps + 7) / 8;
+        if (tileBytes <= 0 || tileBytes >= kMaxPixelBytes || tileBytes < tileLine * tl)
+            return GFL_ERROR_FILE_READ;
+        m_tile.resize(size_t(tileBytes));
+        const int64_t band = int64_t(m_samples.size()) * m_bandRows;
+        if (band >= kMaxPixelBytes)
+            return GFL_ERROR_NO_MEMORY;
+        m_band.resize(size_t(band));
+        return GFL_NO_ERROR;
+    }
+
+    GflError startRgba()
+    {
+        char message[1024] = {};
+        if (!TIFFRGBAImageBegin(&m_rgba, m_tif, 1, message))
+            return GFL_ERROR_UNKNOWN_FORMAT;
+        m_rgbaStarted = true;
+        m_rgba.req_orientation = ORIENTATION_TOPLEFT;
+        m_bandRows = std::min(64, height);
+        if (int64_t(width) * m_bandRows * 4 >= kMaxPixelBytes)
+            return GFL_ERROR_NO_MEMORY;
+        m_raster.resize(size_t(width) * size_t(m_bandRows));
+        return GFL_NO_ERROR;
+    }
+
+    GflError rgbaRow(uint8_t* row)
+    {
+        if (m_row < m_bandStart || m_row >= m_bandStart + m_bandCount)
+        {
+            m_bandStart = m_row;
+            m_bandCount = std::min(m_bandRows, height - m_row);
+            m_rgba.row_offset = m_row;
+            m_rgba.col_offset = 0;
+            if (!TIFFRGBAImageGet(&m_rgba, m_raster.data(), uint32_t(width), uint32_t(m_bandCount)))
+                return GFL_ERROR_FILE_READ;
+        }
+        const uint32_t* p = m_raster.data() + size_t(m_row - m_bandStart) * size_t(width);
+        const int channels = layout.channels;
+        for (int x = 0; x < width; ++x, row += channels)
+        {
+            row[0] = uint8_t(TIFFGetR(p[x]));
+            row[1] = uint8_t(TIFFGetG(p[x]));
+            row[2] = uint8_t(TIFFGetB(p[x]));
+            if (channels == 4)
+                row[3] = uint8_t(TIFFGetA(p[x]));
+        }
+        return GFL_NO_ERROR;
+    }
+
+    // Fills m_samples with row m_row: spp samples per pixel.
+    GflError sampleRow()
+    {
+        const size_t count = size_t(width) * m_spp;
+        if (TIFFIsTiled(m_tif))
+        {
+            if (const GflError e = loadTileBand())
+                return e;
+            const size_t rowBytes = m_samples.size();
+            std::memcpy(m_samples.data(), m_band.data() + size_t(m_row - m_bandStart) * rowBytes, rowBytes);
+            return GFL_NO_ERROR;
+        }
+        if (m_planar == PLANARCONFIG_CONTIG)
+        {
+            if (TIFFReadScanline(m_tif, m_raw.data(), uint32_t(m_row), 0) < 0)
+                return GFL_ERROR_FILE_READ;
+            unpackInto(m_raw.data(), count, 0, 1);
+            return GFL_NO_ERROR;
+        }
+        if (m_row < m_bandStart || m_row >= m_bandStart + m_bandCount)
+        {
+            m_bandStart = m_row / m_bandRows * m_bandRows;
+            m_bandCount = std::min(m_bandRows, height - m_bandStart);
+            const tmsize_t planeBytes = tmsize_t(m_planeLine) * m_bandCount;
+            for (int p = 0; p < usedPlanes(); ++p)
+            {
+                const uint32_t strip = TIFFComputeStrip(m_tif, uint32_t(m_bandStart), uint16_t(p));
+                if (TIFFReadEncodedStrip(m_tif, strip, m_band.data() + size_t(p) * size_t(planeBytes), planeBytes) <
+                    planeBytes)
+                    return GFL_ERROR_FILE_READ;
+            }
+        }
+        const size_t planeBytes = size_t(m_planeLine) * size_t(m_bandCount);
+        const size_t line = size_t(m_planeLine) * size_t(m_row - m_bandStart);
+        for (int p = 0; p < usedPlanes(); ++p)
+            unpackInto(m_band.data() + size_t(p) * planeBytes + line, size_t(width), size_t(p), size_t(m_spp));
+        return GFL_NO_ERROR;
+    }
+
+    // Unpacks count samples into m_samples from element `first` on, every stride-th.
+    void unpackInto(const uint8_t* raw, size_t count, size_t first, size_t stride)
+    {
+        unpackAt(raw, count, m_samples.data(), first, stride);
+    }
+
+    void unpackAt(const uint8_t* raw, size_t count, uint8_t* out, size_t first, size_t stride)
+    {
+        switch (m_sampleBytes)
+        {
+        case 1:
+            Unpack(raw, m_bps, count, out + first, stride);
+            break;
+        case 2:
+            Unpack(raw, m_bps, count, reinterpret_cast<uint16_t*>(out) + first, stride);
+            break;
+        default:
+            Unpack(raw, m_bps, count, reinterpret_cast<float*>(out) + first, stride);
+            break;
+        }
+    }
+
+    // Decodes the row of tiles that holds m_row into m_band.
+    GflError loadTileBand()
+    {
+        if (m_row >= m_bandStart && m_row < m_bandStart + m_bandCount)
+            return GFL_NO_ERROR;
+        m_bandStart = m_row / m_tileRows * m_tileRows;
+        m_bandCount = std::min(m_tileRows, height - m_bandStart);
+        const bool contig = m_planar == PLANARCONFIG_CONTIG;
+        const int perTileSamples = contig ? m_spp : 1;
+        const size_t tileLine = (size_t(m_tileWidth) * perTileSamples * m_bps + 7) / 8;
+        const size_t bandLine = m_samples.size();
+        for (int p = 0; p < (contig ? 1 : usedPlanes()); ++p)
+        {
+            for (int x0 = 0; x0 < width; x0 += m_tileWidth)
+            {
+                const uint32_t tile = TIFFComputeTile(m_tif, uint32_t(x0), uint32_t(m_bandStart), 0, uint16_t(p));
+                if (TIFFReadEncodedTile(m_tif, tile, m_tile.data(), tmsize_t(m_tile.size())) < 0)
+                    return GFL_ERROR_FILE_READ;
+                const int pixels = std::min(m_tileWidth, width - x0);
+                for (int r = 0; r < m_bandCount; ++r)
+                {
+                    uint8_t* out = m_band.data() + size_t(r) * bandLine;
+                    const uint8_t* in = m_tile.data() + size_t(r) * tileLine;
+                    if (contig)
+                        unpackAt(in, size_t(pixels) * m_spp, out, size_t(x0) * m_spp, 1);
+                    else
+                        unpackAt(in, size_t(pixels), out, size_t(x0) * m_spp + p, size_t(m_spp));
+                }
+            }
+        }
+        return GFL_NO_ERROR;
+    }
+
+    GflError nativeRow(uint8_t* row)
+    {
+        if (const GflError e = sampleRow())
+            return e;
+        switch (m_sampleBytes)
+        {
+        case 1:
+            toLayout(m_samples.data(), row);
+            break;
+        case 2:
+            toLayout(reinterpret_cast<const uint16_t*>(m_samples.data()), reinterpret_cast<uint16_t*>(row));
+            break;
+        default:
+            toLayout(reinterpret_cast<const float*>(m_samples.data()), reinterpret_cast<float*>(row));
+            break;
+        }
+        return GFL_NO_ERROR;
+    }
+
+    template <typename T> static T Full();
+
+    // Turns one row of samples into the decoded layout.
+    template <typename T> void toLayout(const T* s, T* out)
+    {
+        const int spp = m_spp;
+        const int channels = layout.channels;
+        const T full = Full<T>();
+        for (int x = 0; x < width; ++x, s += spp, out += channels)
+        {
+            switch (m_photometric)
+            {
+            case PHOTOMETRIC_MINISBLACK:
+            case PHOTOMETRIC_MINISWHITE:
+            {
+                T v = s[0];
+                if (m_bps < 8)
+                    v = T(unsigned(v) * 255u / ((1u << m_bps) - 1));
+                if (m_photometric == PHOTOMETRIC_MINISWHITE)
+                    v = T(full - v);
+                out[0] = v;
+                break;
+            }
+            case PHOTOMETRIC_PALETTE:
+            {
+                const unsigned i = unsigned(s[0]) & 0xFF;
+                out[0] = T(m_palette[i][0]);
+                out[1] = T(m_palette[i][1]);
+                out[2] = T(m_palette[i][2]);
+                break;
+            }
+            case PHOTOMETRIC_SEPARATED:
+                cmyk(s, out);
+                break;
+            default:
+                out[0] = s[0];
+                out[1] = s[1];
+                out[2] = s[2];
+                break;
+            }
+            if (m_alpha >= 0)
+            {
+                const T a = s[m_alpha];
+                out[channels - 1] = a;
+                if (m_assocAlpha)
+                    for (int c = 0; c < channels - 1; ++c)
+                        out[c] = Unpremultiply(out[c], a);
+            }
+        }
+    }
+
+    void cmyk(const uint8_t* s, uint8_t* out) { CmykToRgb8(s, 4, out, 1, false); }
+    void cmyk(const uint16_t* s, uint16_t* out) { CmykToRgb16(s, 4, out, 1); }
+    void cmyk(const float*, float*) {}
+
+    static uint8_t Unpremultiply(uint8_t c, uint8_t a)
+    {
+        return a == 0 ? 0 : uint8_t(std::min(255u, (unsigned(c) * 255u + a / 2u) / a));
+    }
+    static uint16_t Unpremultiply(uint16_t c, uint16_t a)
+    {
+        return a == 0 ? 0 : uint16_t(std::min<uint64_t>(65535u, (uint64_t(c) * 65535u + a / 2u) / a));
+    }
+    static float Unpremultiply(float c, float a) { return a > 0.0f ? c / a : 0.0f; }
+
+    FILE* m_file;
+    TIFF* m_tif = nullptr;
+    Mode m_mode = Mode::Native;
+    uint16_t m_bps = 1;
+    uint16_t m_spp = 1;
+    uint16_t m_format = SAMPLEFORMAT_UINT;
+    uint16_t m_planar = PLANARCONFIG_CONTIG;
+    uint16_t m_photometric = PHOTOMETRIC_MINISBLACK;
+    int m_alpha = -1;
+    bool m_assocAlpha = false;
+    uint8_t m_palette[256][3] = {};
+    int m_sampleBytes = 1;
+    std::vector<uint8_t> m_samples;  // one row, spp samples per pixel
+    std::vector<uint8_t> m_raw;      // one scanline as stored
+    std::vector<uint8_t> m_band;     // a strip or a row of tiles
+    std::vector<uint8_t> m_tile;
+    int64_t m_planeLine = 0;
+    int m_tileWidth = 0;
+    int m_tileRows = 0;
+    int m_bandRows = 0;
+    int m_bandStart = 0;
+    int m_bandCount = 0;
+    int m_row = 0;
+    TIFFRGBAImage m_rgba = {};
+    bool m_rgbaStarted = false;
+    std::vector<uint32_t> m_raster;
+};
+
+template <> uint8_t TiffReader::Full<uint8_t>()
+{
+    return 255;
+}
+template <> uint16_t TiffReader::Full<uint16_t>()
+{
+    return 65535;
+}
+template <> float TiffReader::Full<float>()
+{
+    return 1.0f;
+}
+
+struct TiffCloser
+{
+    TIFF* tif;
+    ~TiffCloser()
+    {
+        if (tif)
+            TIFFClose(tif);
+    }
+};
+}  // namespace
+
+std::unique_ptr<PictureReader> MakeTiffReader(FILE* file, const ReaderOptions&)
+{
+    return std::make_unique<TiffReader>(file);
+}
+
+GflError WriteTiff(FILE* file, const GflBitmap& bitmap, const GflSaveParams& params)
+{
+    BitmapRowReader rows(bitmap);
+    const PixelLayout& natural = rows.natural();
+    const int channels = natural.y >= 0 ? 1 : (natural.a >= 0 ? 4 : 3);
+    const int bits = natural.bits;
+    const PixelLayout want = PlainLayout(channels, bits);
+
+    uint16_t compression = COMPRESSION_NONE;
+    switch (params.Compression)
+    {
+    case GFL_RLE:
+        compression = COMPRESSION_PACKBITS;
+        break;
+    case GFL_LZW:
+        compression = COMPRESSION_LZW;
+        break;
+    case GFL_ZIP:
+        compression = COMPRESSION_ADOBE_DEFLATE;
+        break;
+    default:
+        break;
+    }
+
+    TiffCloser closer{OpenTiff(file, "w")};
+    TIFF* tif = closer.tif;
+    if (!tif)
+        return GFL_ERROR_FILE_WRITE;
+    const size_t rowBytes = size_t(bitmap.Width) * want.bytesPerPixel();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(bitmap.Width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(bitmap.Height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(channels));
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(bits == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+    if (channels == 4)
+    {
+        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+    }
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR,
+                     uint16_t(bits == 32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(std::max<size_t>(1, (256 * 1024) / rowBytes)));
+    if (bitmap.Xdpi && bitmap.Ydpi)
+    {
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(bitmap.Xdpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(bitmap.Ydpi));
+    }
+
+    // libtiff may change the row it is given (predictors), so it gets a copy.
+    std::vector<uint8_t> scratch(rowBytes);
+    for (int y = 0; y < bitmap.Height; ++y)
+    {
+        std::memcpy(scratch.data(), rows.row(y, want), rowBytes);
+        if (TIFFWriteScanline(tif, scratch.data(), uint32_t(y), 0) < 0)
+            return GFL_ERROR_FILE_WRITE;
+    }
+    if (!TIFFFlush(tif))
+        return GFL_ERROR_FILE_WRITE;
+    return GFL_NO_ERROR;
+}
+}  // namespace imagekit

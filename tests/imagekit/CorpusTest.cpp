@@ -1,0 +1,262 @@
+// Broken pictures: truncated, bit-flipped and size-patched JPEG, PNG and TIFF
+// files made from good ones. Every load returns a code or a sound record;
+// none crashes, reads out of bounds or leaks (the sanitizer build runs this).
+#include "KitTestSupport.h"
+
+#include <random>
+#include <zlib.h>
+
+using namespace kittest;
+
+namespace
+{
+struct Source
+{
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> Saved(const GflBitmap& b, const char* format, int compression = -1)
+{
+    const std::string path = (TempFolder() / (std::string("good.") + format)).string();
+    EXPECT_EQ(Save(path, b, format, 85, compression), GFL_NO_ERROR);
+    return ReadFile(path);
+}
+
+std::vector<Source> GoodFiles()
+{
+    std::vector<Source> sources;
+    BitmapPtr rgb = NewPicture(GFL_RGB, 48, 32, 8);
+    FillPattern(*rgb, false);
+    BitmapPtr rgba16 = NewPicture(GFL_RGBA, 21, 13, 16);
+    FillPattern(*rgba16, true);
+    BitmapPtr greyFloat = NewPicture(GFL_GREY, 19, 11, 32);
+    FillPattern(*greyFloat, true);
+    BitmapPtr grey = NewPicture(GFL_GREY, 33, 17, 8);
+    FillPattern(*grey, false);
+
+    sources.push_back({"rgb.jpg", Saved(*rgb, "jpeg")});
+    sources.push_back({"grey.jpg", Saved(*grey, "jpeg")});
+    sources.push_back({"rgb.png", Saved(*rgb, "png")});
+    sources.push_back({"rgba16.png", Saved(*rgba16, "png")});
+    sources.push_back({"rgb.tif", Saved(*rgb, "tiff", GFL_NO_COMPRESSION)});
+    sources.push_back({"rgba16-lzw.tif", Saved(*rgba16, "tiff", GFL_LZW)});
+    sources.push_back({"float-zip.tif", Saved(*greyFloat, "tiff", GFL_ZIP)});
+    for (const char* fixture : {"progressive.jpg", "cmyk.jpg", "palette4.png", "greyalpha.png", "grey16.png",
+                                "floatgreytiled.tif", "rgba8separate.tif", "ycbcrjpeg.tif", "bilevel.tif",
+                                "lab.tif", "cmyk8.tif"})
+        sources.push_back({fixture, ReadFile(DataFile(fixture))});
+    return sources;
+}
+
+// Loads the file both ways; checks that a record, when one comes back, is
+// whole: consistent fields and every pixel byte readable.
+void LoadBothWays(const std::string& path, const std::string& what, int variant)
+{
+    GflLoadParams p = LoadParams(variant % 2 ? GFL_LOAD_ORIGINAL_DEPTH : 0);
+    GflBitmap* b = nullptr;
+    GflFileInformation info;
+    const GflError full = LoadBitmap(path.c_str(), &b, &p, &info);
+    FreeFileInformation(&info);
+    auto check = [&](GflBitmap* got, GflError code, const char* call) {
+        if (code != GFL_NO_ERROR)
+        {
+            ASSERT_EQ(got, nullptr) << what << " " << call;
+            return;
+        }
+        ASSERT_NE(got, nullptr) << what << " " << call;
+        ASSERT_EQ(imagekit::CheckBitmap(got), GFL_NO_ERROR) << what << " " << call;
+        unsigned sum = 0;
+        for (size_t i = 0; i < size_t(got->BytesPerLine) * got->Height; ++i)
+            sum += got->Data[i];
+        (void)sum;
+        FreeBitmap(got);
+    };
+    check(b, full, "LoadBitmap");
+
+    GflLoadParams probe = LoadParams(0x6430);
+    probe.ColorModel = GFL_RGBA;
+    b = nullptr;
+    const GflError thumb = LoadThumbnail(path.c_str(), 16, 12, &b, &probe, &info);
+    FreeFileInformation(&info);
+    if (thumb == GFL_NO_ERROR && b)
+    {
+        EXPECT_LE(b->Width, 16) << what;
+        EXPECT_LE(b->Height, 12) << what;
+    }
+    check(b, thumb, "LoadThumbnail");
+}
+
+TEST(Corpus, TruncatedFiles)
+{
+    const auto folder = TempFolder();
+    const std::string path = (folder / "cut").string();
+    for (const Source& s : GoodFiles())
+    {
+        std::vector<size_t> lengths;
+        for (size_t k = 0; k < 24; ++k)
+            lengths.push_back(s.bytes.size() * k / 24);
+        for (size_t back : {1, 2, 3, 5, 9})
+            lengths.push_back(s.bytes.size() - back);
+        int variant = 0;
+        for (size_t length : lengths)
+        {
+            WriteFile(path, std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + std::ptrdiff_t(length)));
+            LoadBothWays(path, s.name + " cut at " + std::to_string(length), variant++);
+        }
+    }
+}
+
+TEST(Corpus, BitFlippedFiles)
+{
+    const auto folder = TempFolder();
+    const std::string path = (folder / "flipped").string();
+    std::mt19937 random(20240611);
+    for (const Source& s : GoodFiles())
+    {
+        for (int round = 0; round < 160; ++round)
+        {
+            std::vector<uint8_t> bytes = s.bytes;
+            // Mostly single bits; every fourth round a few random bytes,
+            // favouring the headers where sizes and offsets live.
+            const int changes = round % 4 == 3 ? 6 : 1;
+            for (int i = 0; i < changes; ++i)
+            {
+                const size_t span = round % 2 ? std::min<size_t>(bytes.size(), 200) : bytes.size();
+                const size_t at = random() % span;
+                if (changes == 1)
+                    bytes[at] ^= uint8_t(1u << (random() % 8));
+                else
+                    bytes[at] = uint8_t(random());
+            }
+            WriteFile(path, bytes);
+            LoadBothWays(path, s.name + " round " + std::to_string(round), round);
+        }
+    }
+}
+
+// --- size patches ---
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v, bool big)
+{
+    b[at + (big ? 0 : 1)] = uint8_t(v >> 8);
+    b[at + (big ? 1 : 0)] = uint8_t(v);
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v, bool big)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(big ? i : 3 - i)] = uint8_t(v >> (24 - 8 * i));
+}
+
+uint32_t Get16(const std::vector<uint8_t>& b, size_t at, bool big)
+{
+    return big ? (b[at] << 8 | b[at + 1]) : (b[at + 1] << 8 | b[at]);
+}
+
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at, bool big)
+{
+    return big ? (uint32_t(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3])
+               : (uint32_t(b[at + 3]) << 24 | b[at + 2] << 16 | b[at + 1] << 8 | b[at]);
+}
+
+// JPEG: height and width of the frame header.
+std::vector<uint8_t> PatchJpegSize(std::vector<uint8_t> b, uint32_t width, uint32_t height)
+{
+    for (size_t i = 2; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2))
+        {
+            Put16(b, i + 5, height, true);
+            Put16(b, i + 7, width, true);
+            break;
+        }
+    return b;
+}
+
+// PNG: the header chunk's size, with its CRC made right again so that the
+// decoder believes it.
+std::vector<uint8_t> PatchPngSize(std::vector<uint8_t> b, uint32_t width, uint32_t height)
+{
+    Put32(b, 16, width, true);
+    Put32(b, 20, height, true);
+    Put32(b, 29, uint32_t(crc32(0, b.data() + 12, 17)), true);
+    return b;
+}
+
+// TIFF: the value of one tag of the first directory.
+std::vector<uint8_t> PatchTiffTag(std::vector<uint8_t> b, uint16_t tag, uint32_t value)
+{
+    const bool big = b[0] == 'M';
+    const uint32_t ifd = Get32(b, 4, big);
+    const uint32_t count = Get16(b, ifd, big);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const size_t entry = ifd + 2 + size_t(i) * 12;
+        if (Get16(b, entry, big) != tag)
+            continue;
+        if (Get16(b, entry + 2, big) == 3 && Get32(b, entry + 4, big) == 1)
+            Put16(b, entry + 8, value, big);
+        else if (Get32(b, entry + 4, big) == 1)
+            Put32(b, entry + 8, value, big);
+    }
+    return b;
+}
+
+GflError FullLoad(const std::string& path)
+{
+    GflBitmap* b = nullptr;
+    const GflError e = LoadBitmap(path.c_str(), &b, nullptr, nullptr);
+    FreeBitmap(b);
+    return e;
+}
+
+TEST(Corpus, SizePatchedFiles)
+{
+    const auto folder = TempFolder();
+    const std::string path = (folder / "patched").string();
+    int variant = 0;
+    for (const Source& s : GoodFiles())
+    {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> patched;
+        const std::string ext = s.name.substr(s.name.rfind('.') + 1);
+        if (ext == "jpg")
+        {
+            // Larger than any record may be: refused before any decoding.
+            WriteFile(path, PatchJpegSize(s.bytes, 65500, 65500));
+            EXPECT_EQ(FullLoad(path), GFL_ERROR_NO_MEMORY) << s.name;
+            for (auto [w, h] : {std::pair{65500u, 65500u}, {0u, 32u}, {48u, 0u}, {1u, 1u}, {96u, 32u}, {48u, 64u},
+                                {65535u, 1u}})
+                patched.push_back({std::to_string(w) + "x" + std::to_string(h), PatchJpegSize(s.bytes, w, h)});
+        }
+        else if (ext == "png")
+        {
+            WriteFile(path, PatchPngSize(s.bytes, 50000, 50000));
+            EXPECT_EQ(FullLoad(path), GFL_ERROR_NO_MEMORY) << s.name;
+            for (auto [w, h] : {std::pair{40000u, 40000u}, {0u, 8u}, {8u, 0u}, {1u, 1u}, {49u, 32u}, {48u, 64u},
+                                {0x7FFFFFFFu, 1u}, {1000000u, 3u}})
+                patched.push_back({std::to_string(w) + "x" + std::to_string(h), PatchPngSize(s.bytes, w, h)});
+        }
+        else
+        {
+            WriteFile(path, PatchTiffTag(PatchTiffTag(s.bytes, 256, 60000), 257, 60000));
+            // libtiff itself refuses a tiled file whose tile count no longer fits.
+            const bool tiled = s.name.find("tiled") != std::string::npos;
+            EXPECT_EQ(FullLoad(path), tiled ? GFL_ERROR_FILE_READ : GFL_ERROR_NO_MEMORY) << s.name;
+            const std::pair<uint16_t, uint32_t> tags[] = {
+                {256, 60000}, {257, 60000}, {256, 0},  {257, 0},   {256, 1},     {257, 1},    {256, 1000},
+                {257, 1000},  {258, 3},     {258, 12}, {258, 64},  {258, 0},     {277, 5},    {277, 0},
+                {277, 2},     {278, 0},     {278, 1},  {322, 7},   {323, 100000}, {322, 0},   {262, 2},
+                {262, 3},     {262, 5},     {262, 8},  {284, 2},   {339, 3},     {339, 2},    {279, 1},
+                {273, 0xFFFFFF00u}, {325, 0}, {259, 5}, {259, 7},  {259, 32773}, {317, 3}};
+            for (auto [tag, value] : tags)
+                patched.push_back({"tag " + std::to_string(tag) + "=" + std::to_string(value),
+                                   PatchTiffTag(s.bytes, tag, value)});
+        }
+        for (const auto& [label, bytes] : patched)
+        {
+            WriteFile(path, bytes);
+            LoadBothWays(path, s.name + " " + label, variant++);
+        }
+    }
+}
+}  // namespace

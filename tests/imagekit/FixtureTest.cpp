@@ -1,0 +1,220 @@
+// Files made by other writers (see data/make-fixtures.sh) load as the
+// container expects: palette, grey+alpha, 1-bit and CMYK pictures expanded,
+// 16-bit and float samples kept on request, strips, tiles and planes alike.
+#include "KitTestSupport.h"
+
+#include <cmath>
+#include <functional>
+
+using namespace kittest;
+
+namespace
+{
+struct Expected
+{
+    const char* file;
+    uint32_t flags;
+    GflBitmapType type;
+    int bits;
+    int width;
+    int height;
+    // Expected sample on its own scale (0..255, 0..65535 or float); -1 skips.
+    std::function<double(int x, int y, int c)> value;
+    double tolerance;
+};
+
+double Cmyk(int ink, int black)
+{
+    return std::floor(((255.0 - ink) * (255.0 - black) + 127.0) / 255.0);
+}
+
+class Fixtures : public ::testing::TestWithParam<Expected>
+{
+};
+
+TEST_P(Fixtures, LoadsAsExpected)
+{
+    const Expected& e = GetParam();
+    GflFileInformation info;
+    BitmapPtr b = Load(DataFile(e.file), e.flags, &info);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Type, e.type);
+    EXPECT_EQ(b->BitsPerComponent, e.bits);
+    ASSERT_EQ(b->Width, e.width);
+    ASSERT_EQ(b->Height, e.height);
+    EXPECT_EQ(b->BytesPerLine % 4, 0u);
+    EXPECT_EQ(info.Width, e.width);
+    EXPECT_EQ(info.Height, e.height);
+    double worst = 0;
+    for (int y = 0; y < b->Height; ++y)
+        for (int x = 0; x < b->Width; ++x)
+            for (int c = 0; c < b->ComponentsPerPixel; ++c)
+            {
+                const double want = e.value(x, y, c);
+                if (want < 0)
+                    continue;
+                double got = Sample(*b, x, y, c);
+                if (e.bits == 8)
+                    got *= 255;
+                else if (e.bits == 16)
+                    got *= 65535;
+                worst = std::max(worst, std::fabs(got - want));
+                ASSERT_NEAR(got, want, e.tolerance) << e.file << " at " << x << "," << y << " sample " << c;
+            }
+}
+
+const double kExact = 1e-9;
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, Fixtures,
+    ::testing::Values(
+        // 4-bit palette with a transparent entry: RGBA.
+        Expected{"palette4.png", 0, GFL_RGBA, 8, 7, 5,
+                 [](int x, int y, int c) {
+                     const int i = (x + 2 * y) % 6;
+                     const int v[4] = {i * 40, 255 - i * 40, (i * 97) % 256, i == 5 ? 0 : 255};
+                     return double(v[c]);
+                 },
+                 kExact},
+        // Grey with alpha: RGBA with equal colour samples.
+        Expected{"greyalpha.png", 0, GFL_RGBA, 8, 5, 3,
+                 [](int x, int y, int c) { return double(c == 3 ? 255 - 20 * x - 7 * y : 50 * x + y); }, kExact},
+        // 16-bit grey from PNG (big-endian in the file) and TIFF (big-endian, PackBits).
+        Expected{"grey16.png", GFL_LOAD_ORIGINAL_DEPTH, GFL_GREY, 16, 9, 4,
+                 [](int x, int y, int) { return double(7001 * x + 13 * y + 3); }, kExact},
+        Expected{"grey16be.tif", GFL_LOAD_ORIGINAL_DEPTH, GFL_GREY, 16, 9, 4,
+                 [](int x, int y, int) { return double(7001 * x + 13 * y + 3); }, kExact},
+        // Without keeping the depth: 8 bits, rounded to nearest.
+        Expected{"grey16be.tif", 0, GFL_GREY, 8, 9, 4,
+                 [](int x, int y, int) { return std::floor((7001.0 * x + 13 * y + 3) * 255 / 65535 + 0.5); },
+                 kExact},
+        Expected{"rgb16lzw.tif", GFL_LOAD_ORIGINAL_DEPTH, GFL_RGB, 16, 6, 4,
+                 [](int x, int y, int c) { return double((9000 * x + 3000 * y + 1111 * c) % 65536); }, kExact},
+        // Float RGB kept as stored, values beyond 0..1 included.
+        Expected{"floatrgb.tif", GFL_LOAD_ORIGINAL_DEPTH, GFL_RGB, 32, 5, 3,
+                 [](int x, int y, int c) { return double(float((x - 1) * 0.37 + y * 0.5 + c * 0.125)); }, kExact},
+        // Float to 8 bits clamps to 0..1 first.
+        Expected{"floatrgb.tif", 0, GFL_RGB, 8, 5, 3,
+                 [](int x, int y, int c) {
+                     const double v = std::clamp((x - 1) * 0.37 + y * 0.5 + c * 0.125, 0.0, 1.0);
+                     return std::floor(v * 255 + 0.5);
+                 },
+                 1.0},
+        // Tiles of 16 x 16 over a 40 x 20 float picture (partial tiles on both edges).
+        Expected{"floatgreytiled.tif", GFL_LOAD_ORIGINAL_DEPTH, GFL_GREY, 32, 40, 20,
+                 [](int x, int y, int) { return double(float(x * 0.025 - y * 0.01)); }, kExact},
+        // Separate planes, strips of 4 rows, Deflate; the fourth sample is alpha.
+        Expected{"rgba8separate.tif", 0, GFL_RGBA, 8, 10, 6,
+                 [](int x, int y, int c) { return double((11 * x + 29 * y + 60 * c) % 256); }, kExact},
+        Expected{"cmyk8.tif", 0, GFL_RGB, 8, 5, 2,
+                 [](int x, int y, int c) {
+                     return Cmyk((40 * x + 70 * c + 9 * y) % 256, (40 * x + 70 * 3 + 9 * y) % 256);
+                 },
+                 kExact},
+        // 1 bit, white is zero.
+        Expected{"bilevel.tif", 0, GFL_GREY, 8, 11, 3,
+                 [](int x, int y, int) { return (x + y) % 3 == 0 ? 0.0 : 255.0; }, kExact},
+        // YCbCr with JPEG coding inside TIFF.
+        Expected{"ycbcrjpeg.tif", 0, GFL_RGB, 8, 16, 16,
+                 [](int x, int y, int c) { return double(8 * x + 4 * y + 30 * c); }, 12.0},
+        // CMYK JPEG from ImageMagick (Adobe-marked, inverted samples).
+        Expected{"cmyk.jpg", 0, GFL_RGB, 8, 16, 8,
+                 [](int x, int, int c) {
+                     const int left[3] = {200, 30, 0};
+                     const int right[3] = {0, 0, 255};
+                     if (x == 7 || x == 8)
+                         return -1.0;  // ringing at the block edge
+                     return x < 8 ? Cmyk(left[c], 20) : Cmyk(right[c], 0);
+                 },
+                 4.0}));
+
+const char* FormatOf(const std::string& file)
+{
+    const std::string suffix = file.substr(file.rfind('.') + 1);
+    return suffix == "tif" ? "tiff" : suffix == "jpg" ? "jpeg" : "png";
+}
+
+TEST(Fixtures, FileInformationDescribesTheStoredPicture)
+{
+    struct Case
+    {
+        const char* file;
+        int components;
+        int bits;
+        int colorModel;
+        int compression;
+    };
+    const Case cases[] = {
+        {"palette4.png", 4, 8, GFL_CM_RGB, GFL_ZIP},        {"greyalpha.png", 2, 8, GFL_CM_GREY, GFL_ZIP},
+        {"grey16be.tif", 1, 16, GFL_CM_GREY, GFL_RLE},      {"rgb16lzw.tif", 3, 16, GFL_CM_RGB, GFL_LZW},
+        {"floatrgb.tif", 3, 32, GFL_CM_RGB, GFL_ZIP},       {"cmyk8.tif", 4, 8, GFL_CM_CMYK, GFL_RLE},
+        {"cmyk.jpg", 4, 8, GFL_CM_CMYK, GFL_JPEG_COMPRESSION}, {"lab.tif", 3, 8, GFL_CM_LAB, GFL_RLE},
+    };
+    for (const Case& c : cases)
+    {
+        GflFileInformation info;
+        BitmapPtr b = Load(DataFile(c.file), 0, &info);
+        ASSERT_TRUE(b) << c.file;
+        EXPECT_EQ(info.ComponentsPerPixel, c.components) << c.file;
+        EXPECT_EQ(info.BitsPerComponent, c.bits) << c.file;
+        EXPECT_EQ(info.ColorModel, c.colorModel) << c.file;
+        EXPECT_EQ(info.Compression, c.compression) << c.file;
+        EXPECT_STREQ(info.FormatName, FormatOf(c.file))
+            << c.file;
+        FreeFileInformation(&info);
+    }
+}
+
+// A Lab picture goes through libtiff's RGBA reader: L* 50 gives a middle tone.
+TEST(Fixtures, LabTiffLoadsAsRgb)
+{
+    BitmapPtr b = Load(DataFile("lab.tif"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Type, GFL_RGB);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_GT(Sample(*b, 3, 2, c), 0.3);
+        EXPECT_LT(Sample(*b, 3, 2, c), 0.7);
+    }
+}
+
+// A forced colour model is honoured: the probe's RGBA with alpha 255, and the
+// byte orders of the other colour types.
+TEST(Fixtures, ForcedColourModel)
+{
+    struct Case
+    {
+        GflBitmapType type;
+        int red;
+        int alpha;  // -1: none
+    };
+    const Case cases[] = {{GFL_RGBA, 0, 3}, {GFL_BGR, 2, -1}, {GFL_BGRA, 2, 3}, {GFL_ABGR, 3, 0}, {GFL_ARGB, 1, 0}};
+    for (const Case& c : cases)
+    {
+        GflLoadParams p = LoadParams(GFL_LOAD_FORCE_COLOR_MODEL | GFL_LOAD_ORIGINAL_DEPTH);
+        p.ColorModel = c.type;
+        GflBitmap* raw = nullptr;
+        ASSERT_EQ(LoadBitmap(DataFile("rgb16lzw.tif").c_str(), &raw, &p, nullptr), GFL_NO_ERROR);
+        BitmapPtr b(raw);
+        EXPECT_EQ(b->Type, c.type);
+        EXPECT_EQ(b->BitsPerComponent, 16);
+        EXPECT_EQ(RawSample(*b, 1, 2, c.red), uint32_t((9000 * 1 + 3000 * 2) % 65536)) << c.type;
+        if (c.alpha >= 0)
+        {
+            EXPECT_EQ(RawSample(*b, 1, 2, c.alpha), 65535u) << c.type;
+        }
+    }
+    // Colour to grey uses the luminance weights; a bad forced type is refused.
+    GflLoadParams p = LoadParams(GFL_LOAD_FORCE_COLOR_MODEL);
+    p.ColorModel = GFL_GREY;
+    GflBitmap* raw = nullptr;
+    ASSERT_EQ(LoadBitmap(DataFile("cmyk8.tif").c_str(), &raw, &p, nullptr), GFL_NO_ERROR);
+    BitmapPtr grey(raw);
+    EXPECT_EQ(grey->Type, GFL_GREY);
+    // Pixel (0, 0) is C 0, M 70, Y 140, K 210: RGB (45, 33, 20), grey 35.
+    EXPECT_EQ(RawSample(*grey, 0, 0, 0), 35u);
+    p.ColorModel = GFL_COLORS;
+    EXPECT_EQ(LoadBitmap(DataFile("cmyk8.tif").c_str(), &raw, &p, nullptr), GFL_ERROR_BAD_PARAMETERS);
+    EXPECT_EQ(raw, nullptr);
+}
+}  // namespace

@@ -1,0 +1,240 @@
+// Thumbnails fit the asked box, keep the proportions and have no border;
+// JPEG pictures are decoded at a reduced scale; an embedded EXIF thumbnail
+// serves only when allowed, of the picture's proportions and large enough.
+#include "KitTestSupport.h"
+#include "imagekit/JpegFormat.h"
+
+using namespace kittest;
+
+namespace
+{
+// Red rises along x, green along y, blue is 100.
+BitmapPtr Gradient(int width, int height)
+{
+    BitmapPtr b = NewPicture(GFL_RGB, width, height, 8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = b->Data + size_t(y) * b->BytesPerLine + size_t(x) * 3;
+            p[0] = uint8_t(x * 255 / (width - 1));
+            p[1] = uint8_t(y * 255 / (height - 1));
+            p[2] = 100;
+        }
+    return b;
+}
+
+BitmapPtr Thumbnail(const std::string& path, int width, int height, uint32_t flags = 0,
+                    GflFileInformation* info = nullptr)
+{
+    const GflLoadParams p = LoadParams(flags);
+    GflBitmap* b = nullptr;
+    GflFileInformation local;
+    const GflError e = LoadThumbnail(path.c_str(), width, height, &b, &p, info ? info : &local);
+    EXPECT_EQ(e, GFL_NO_ERROR) << path << ": " << ErrorCodeName(e);
+    return BitmapPtr(b);
+}
+
+TEST(Thumbnail, LargeJpegIsDecodedAtAnEighthAndFitsWithoutBorder)
+{
+    // 6000 x 3000 decodes at 1/8 (750 x 375), then averages down to 96 x 48.
+    EXPECT_EQ(imagekit::ChooseJpegScale(6000, 3000, 96, 48), 1);
+    const std::string path = (TempFolder() / "wide.jpg").string();
+    ASSERT_EQ(Save(path, *Gradient(6000, 3000), "jpeg", 90), GFL_NO_ERROR);
+
+    GflFileInformation info;
+    BitmapPtr t = Thumbnail(path, 96, 96, 0, &info);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Width, 96);
+    EXPECT_EQ(t->Height, 48);
+    EXPECT_EQ(t->Type, GFL_RGB);
+    EXPECT_EQ(info.Width, 6000);
+    EXPECT_EQ(info.Height, 3000);
+    // Every pixel is picture, corners and edges included: the gradient at the
+    // centre of the area each thumbnail pixel covers.
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 96; ++x)
+        {
+            ASSERT_NEAR(RawSample(*t, x, y, 0), (x + 0.5) * 255 / 96, 3.0) << x << "," << y;
+            ASSERT_NEAR(RawSample(*t, x, y, 1), (y + 0.5) * 255 / 48, 3.0) << x << "," << y;
+            ASSERT_NEAR(RawSample(*t, x, y, 2), 100, 3.0) << x << "," << y;
+        }
+}
+
+TEST(Thumbnail, ScaleCoversTheWantedSize)
+{
+    struct Case
+    {
+        int width, height, wantWidth, wantHeight, num;
+    };
+    const Case cases[] = {{6000, 3000, 96, 48, 1},   {6000, 3000, 750, 375, 1},  {6000, 3000, 751, 375, 2},
+                          {8000, 4000, 3000, 1500, 3}, {100, 50, 100, 50, 8},    {17, 9, 4, 2, 2}};
+    for (const Case& c : cases)
+    {
+        const int num = imagekit::ChooseJpegScale(c.width, c.height, c.wantWidth, c.wantHeight);
+        EXPECT_EQ(num, c.num) << c.width << "x" << c.height << " -> " << c.wantWidth << "x" << c.wantHeight;
+        EXPECT_GE((c.width * num + 7) / 8, c.wantWidth);
+        EXPECT_GE((c.height * num + 7) / 8, c.wantHeight);
+    }
+}
+
+TEST(Thumbnail, FitsTheBoxKeepingProportions)
+{
+    struct Case
+    {
+        int width, height, boxWidth, boxHeight, fitWidth, fitHeight;
+    };
+    const Case cases[] = {
+        {600, 300, 96, 96, 96, 48},  {300, 600, 96, 96, 48, 96}, {50, 30, 96, 96, 50, 30},  // never enlarged
+        {500, 500, 96, 48, 48, 48},  {97, 97, 96, 96, 96, 96},   {100, 33, 96, 96, 96, 32},
+        {1000, 3, 96, 96, 96, 1},
+    };
+    const auto folder = TempFolder();
+    for (const char* format : {"jpeg", "png", "tiff"})
+        for (const Case& c : cases)
+        {
+            const std::string path = (folder / ("p." + std::string(format))).string();
+            ASSERT_EQ(Save(path, *Gradient(c.width, c.height), format), GFL_NO_ERROR);
+            BitmapPtr t = Thumbnail(path, c.boxWidth, c.boxHeight);
+            ASSERT_TRUE(t);
+            EXPECT_EQ(t->Width, c.fitWidth) << format << " " << c.width << "x" << c.height;
+            EXPECT_EQ(t->Height, c.fitHeight) << format << " " << c.width << "x" << c.height;
+            // No border: the last row and column are picture, not fill.
+            EXPECT_GT(RawSample(*t, t->Width - 1, t->Height - 1, 0), 150u) << format;
+            EXPECT_NEAR(RawSample(*t, t->Width - 1, t->Height - 1, 2), 100, 4) << format;
+        }
+    GflBitmap* b = nullptr;
+    EXPECT_EQ(LoadThumbnail((folder / "p.png").string().c_str(), 0, 96, &b, nullptr, nullptr),
+              GFL_ERROR_BAD_PARAMETERS);
+    EXPECT_EQ(b, nullptr);
+}
+
+// What the picture probe asks: RGBA at 8 bits whatever the file holds, the
+// file's own depth in the information.
+TEST(Thumbnail, ProbeFlagsGiveEightBitRgba)
+{
+    GflLoadParams p = LoadParams(0x6430);
+    p.ColorModel = GFL_RGBA;
+    GflBitmap* raw = nullptr;
+    GflFileInformation info;
+    ASSERT_EQ(LoadThumbnail(DataFile("rgb16lzw.tif").c_str(), 96, 96, &raw, &p, &info), GFL_NO_ERROR);
+    BitmapPtr t(raw);
+    EXPECT_EQ(t->Type, GFL_RGBA);
+    EXPECT_EQ(t->BitsPerComponent, 8);
+    EXPECT_EQ(RawSample(*t, 2, 1, 3), 255u);
+    EXPECT_EQ(info.BitsPerComponent, 16);
+    EXPECT_EQ(info.ComponentsPerPixel, 3);
+
+    // A progressive JPEG (all scans buffered) reduces the same way.
+    ASSERT_EQ(LoadThumbnail(DataFile("progressive.jpg").c_str(), 16, 16, &raw, &p, &info), GFL_NO_ERROR);
+    t.reset(raw);
+    EXPECT_EQ(t->Width, 16);
+    EXPECT_EQ(t->Height, 8);
+    EXPECT_NEAR(RawSample(*t, 15, 7, 0), 4 * (15.5 * 4), 6);
+    EXPECT_NEAR(RawSample(*t, 15, 7, 1), 8 * (7.5 * 4), 6);
+}
+
+// A JPEG whose APP1 segment carries an EXIF block pointing at a thumbnail.
+std::vector<uint8_t> WithExifThumbnail(const std::vector<uint8_t>& main, const std::vector<uint8_t>& thumb)
+{
+    std::vector<uint8_t> block = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint32_t v) {
+        block.push_back(uint8_t(v));
+        block.push_back(uint8_t(v >> 8));
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    put16(0);   // first directory: no entries
+    put32(14);  // second directory right after it
+    put16(2);
+    put16(0x0201);
+    put16(4);
+    put32(1);
+    put32(14 + 2 + 24 + 4);
+    put16(0x0202);
+    put16(4);
+    put32(1);
+    put32(uint32_t(thumb.size()));
+    put32(0);
+    block.insert(block.end(), thumb.begin(), thumb.end());
+
+    const size_t length = block.size() + 2;
+    std::vector<uint8_t> out;
+    out.reserve(main.size() + length + 2);
+    for (uint8_t v : {main[0], main[1], uint8_t(0xFF), uint8_t(0xE1), uint8_t(length >> 8), uint8_t(length)})
+        out.push_back(v);
+    out.insert(out.end(), block.begin(), block.end());
+    out.insert(out.end(), main.begin() + 2, main.end());
+    return out;
+}
+
+std::vector<uint8_t> FlatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    BitmapPtr picture = NewPicture(GFL_RGB, width, height, 8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = picture->Data + size_t(y) * picture->BytesPerLine + size_t(x) * 3;
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+        }
+    const std::string path = (TempFolder() / "flat.jpg").string();
+    EXPECT_EQ(Save(path, *picture, "jpeg", 90), GFL_NO_ERROR);
+    return ReadFile(path);
+}
+
+TEST(Thumbnail, EmbeddedThumbnailServesOnlyWhenItFits)
+{
+    const std::vector<uint8_t> red = FlatJpeg(400, 200, 250, 0, 0);
+    struct Case
+    {
+        int thumbWidth, thumbHeight, box;
+        uint32_t flags;
+        bool embeddedUsed;
+    };
+    const Case cases[] = {
+        {160, 80, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, true},
+        {160, 80, 96, 0, false},                             // not allowed
+        {160, 120, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, false},  // 4:3 for a 2:1 picture
+        {80, 40, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, false},    // smaller than 96 x 48
+        {80, 40, 64, GFL_LOAD_EMBEDDED_THUMBNAIL, true},     // covers 64 x 32
+        {161, 80, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, true},    // within a pixel of the proportions
+    };
+    const auto folder = TempFolder();
+    for (const Case& c : cases)
+    {
+        const std::string path = (folder / "exif.jpg").string();
+        WriteFile(path, WithExifThumbnail(red, FlatJpeg(c.thumbWidth, c.thumbHeight, 0, 0, 250)));
+        GflFileInformation info;
+        BitmapPtr t = Thumbnail(path, c.box, c.box, c.flags, &info);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->Width, c.box);
+        EXPECT_EQ(t->Height, c.box / 2);
+        EXPECT_EQ(info.Width, 400);
+        const bool blue = RawSample(*t, 0, 0, 2) > 200 && RawSample(*t, 0, 0, 0) < 50;
+        EXPECT_EQ(blue, c.embeddedUsed) << c.thumbWidth << "x" << c.thumbHeight << " box " << c.box;
+    }
+    // A broken EXIF block or thumbnail falls back to the picture itself.
+    std::vector<uint8_t> broken = WithExifThumbnail(red, FlatJpeg(160, 80, 0, 0, 250));
+    broken[4 + 30 + 3] = 0x7F;  // thumbnail offset far outside the block
+    const std::string path = (folder / "broken.jpg").string();
+    WriteFile(path, broken);
+    BitmapPtr t = Thumbnail(path, 96, 96, GFL_LOAD_EMBEDDED_THUMBNAIL);
+    ASSERT_TRUE(t);
+    EXPECT_GT(RawSample(*t, 0, 0, 0), 200u);
+    // So does a thumbnail whose coded data stops halfway.
+    std::vector<uint8_t> cut = FlatJpeg(160, 80, 0, 0, 250);
+    cut.resize(cut.size() / 2);
+    WriteFile(path, WithExifThumbnail(red, cut));
+    t = Thumbnail(path, 96, 96, GFL_LOAD_EMBEDDED_THUMBNAIL);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Width, 96);
+    EXPECT_GT(RawSample(*t, 0, 0, 0), 200u);
+
+    size_t offset = 0, length = 0;
+    const std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0xFF};
+    EXPECT_FALSE(imagekit::FindExifThumbnail(exif.data(), exif.size(), &offset, &length));
+}
+}  // namespace
