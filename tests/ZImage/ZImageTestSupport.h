@@ -1,0 +1,72 @@
+// Helpers of the container's tests: allocation hooks that count the kit's
+// allocations and can refuse chosen ones (to reach the out-of-memory paths),
+// and catching a ZException.
+#pragma once
+
+#include "core/ZException.h"
+#include "imagekit/ImageKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace zimagetest
+{
+struct HookState
+{
+    int calls = 0;              // allocations asked for since installation
+    int failCall = -1;          // refuse the allocation with this number (0 first)
+    size_t failSize = SIZE_MAX; // refuse every allocation of this many bytes
+};
+inline HookState g_hooks;
+
+inline void* CountingMalloc(size_t size, const char*)
+{
+    const int call = g_hooks.calls++;
+    if (call == g_hooks.failCall || size == g_hooks.failSize)
+        return nullptr;
+    return std::malloc(size);
+}
+inline void* PlainRealloc(void* p, size_t size)
+{
+    return std::realloc(p, size);
+}
+inline void PlainFree(void* p, const char*)
+{
+    std::free(p);
+}
+
+// Installs the counting hooks for one scope; the kit's defaults come back after.
+class ScopedHooks
+{
+public:
+    ScopedHooks()
+    {
+        g_hooks = HookState{};
+        InitLibrary(CountingMalloc, PlainRealloc, PlainFree, nullptr);
+    }
+    ~ScopedHooks() { InitLibrary(nullptr, nullptr, nullptr, nullptr); }
+    ScopedHooks(const ScopedHooks&) = delete;
+    ScopedHooks& operator=(const ScopedHooks&) = delete;
+    HookState& state() { return g_hooks; }
+};
+
+// Runs f, which must throw a ZException, and returns it.
+template <typename F>
+ZException Caught(F f)
+{
+    try
+    {
+        f();
+    }
+    catch (const ZException& e)
+    {
+        return e;
+    }
+    ADD_FAILURE() << "no ZException thrown";
+    return ZException("", "");
+}
+}  // namespace zimagetest
