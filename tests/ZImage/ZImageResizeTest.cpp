@@ -91,12 +91,12 @@ bool HasMode(int mode)
     return DirectResize(probe, 4, 4, mode, out) != StatusNotImplemented;
 }
 
-#define REQUIRE_MODES()                                                                          \
-    do                                                                                           \
-    {                                                                                            \
-        if (!HasMode(InterpSuperSample) || !HasMode(InterpCubic))                                \
-            GTEST_SKIP() << "the primitive library of this build has no cubic or super-sampling " \
-                            "resize kernels yet";                                                 \
+#define REQUIRE_MODE(mode)                                                                 \
+    do                                                                                     \
+    {                                                                                      \
+        if (!HasMode(mode))                                                                \
+            GTEST_SKIP() << "the primitive library of this build has no resize kernels of " \
+                            "mode " #mode " yet";                                          \
     } while (0)
 
 uint16_t TypeOf(int channels)
@@ -181,65 +181,77 @@ TEST(ZImageResize, SameSizeIsAnExactCopy)
     EXPECT_EQ(PixelsOf(src), before);
 }
 
-// Every layout reaches the entry of its depth and channel count, with area
-// averaging only when both dimensions shrink.
-TEST(ZImageResize, MatchesTheEntryOfEachLayoutAndMode)
+namespace
 {
-    REQUIRE_MODES();
-    struct Size
-    {
-        int w, h, cols, rows, mode;
-    };
-    const Size sizes[] = {
-        {37, 23, 15, 9, InterpSuperSample},
-        {37, 23, 74, 46, InterpCubic},
-        {37, 23, 37, 10, InterpCubic},  // one dimension kept
-        {37, 23, 20, 40, InterpCubic},  // one shrinks, one grows
-        {1, 9, 1, 5, InterpCubic},      // a level one pixel wide halved: linear inside the entry
-    };
+struct ResizeCase
+{
+    int w, h, cols, rows;
+};
+
+// Resize of every layout equals the direct call of the entry of its depth and
+// channel count with the given mode.
+void ExpectEntryResults(const std::vector<ResizeCase>& cases, int mode)
+{
     for (const int bits : {8, 16, 32})
         for (const int channels : {1, 3, 4})
-            for (const Size& s : sizes)
+            for (const ResizeCase& c : cases)
             {
-                ZImage src(s.w, s.h, TypeOf(channels), bits, false);
-                FillPattern(src, uint32_t(bits + channels + s.cols));
+                ZImage src(c.w, c.h, TypeOf(channels), bits, false);
+                FillPattern(src, uint32_t(bits + channels + c.cols));
                 std::vector<uint8_t> expected;
-                ASSERT_EQ(DirectResize(src, s.cols, s.rows, s.mode, expected), StatusNoError);
+                ASSERT_EQ(DirectResize(src, c.cols, c.rows, mode, expected), StatusNoError);
                 ZImage dst;
-                src.Resize(dst, s.cols, s.rows, 1);
-                ASSERT_EQ(dst.width(), s.cols);
-                ASSERT_EQ(dst.height(), s.rows);
+                src.Resize(dst, c.cols, c.rows, 1);
+                ASSERT_EQ(dst.width(), c.cols);
+                ASSERT_EQ(dst.height(), c.rows);
                 EXPECT_EQ(dst.type(), TypeOf(channels));
                 EXPECT_EQ(dst.bitsPerComponent(), bits);
                 EXPECT_TRUE(PixelsOf(dst) == expected)
-                    << bits << "-bit, " << channels << " channels, " << s.w << " x " << s.h << " to "
-                    << s.cols << " x " << s.rows;
+                    << bits << "-bit, " << channels << " channels, " << c.w << " x " << c.h << " to "
+                    << c.cols << " x " << c.rows;
             }
 }
+}  // namespace
 
-TEST(ZImageResize, LargePictureUsesAreaAveragingOnlyWhenBothDimensionsShrink)
+TEST(ZImageResize, ShrinkingBothDimensionsAveragesAreas)
 {
-    REQUIRE_MODES();
+    REQUIRE_MODE(InterpSuperSample);
+    ExpectEntryResults({{37, 23, 15, 9}, {40, 20, 10, 5}, {9, 9, 1, 1}}, InterpSuperSample);
+
     ZImage src(1000, 500, GFL_RGB, 8, false);
     FillPattern(src, 3);
-    struct Case
-    {
-        int cols, rows, mode;
-    };
-    for (const Case c : {Case{250, 125, InterpSuperSample}, Case{2000, 1000, InterpCubic},
-                         Case{1000, 250, InterpCubic}})
+    std::vector<uint8_t> expected;
+    ASSERT_EQ(DirectResize(src, 250, 125, InterpSuperSample, expected), StatusNoError);
+    ZImage dst;
+    src.Resize(dst, 250, 125, 1);
+    EXPECT_TRUE(PixelsOf(dst) == expected);
+}
+
+TEST(ZImageResize, EnlargingOrKeepingADimensionInterpolatesCubically)
+{
+    REQUIRE_MODE(InterpCubic);
+    ExpectEntryResults({{37, 23, 74, 46},
+                        {37, 23, 37, 10},  // one dimension kept
+                        {37, 23, 20, 40},  // one shrinks, one grows
+                        {1, 9, 1, 5},      // a level one pixel wide halved: linear inside the entry
+                        {3, 2, 8, 8}},
+                       InterpCubic);
+
+    ZImage src(1000, 500, GFL_RGB, 8, false);
+    FillPattern(src, 3);
+    for (const auto& [cols, rows] : {std::pair{2000, 1000}, std::pair{1000, 250}})
     {
         std::vector<uint8_t> expected;
-        ASSERT_EQ(DirectResize(src, c.cols, c.rows, c.mode, expected), StatusNoError);
+        ASSERT_EQ(DirectResize(src, cols, rows, InterpCubic, expected), StatusNoError);
         ZImage dst;
-        src.Resize(dst, c.cols, c.rows, 1);
-        EXPECT_TRUE(PixelsOf(dst) == expected) << c.cols << " x " << c.rows;
+        src.Resize(dst, cols, rows, 1);
+        EXPECT_TRUE(PixelsOf(dst) == expected) << cols << " x " << rows;
     }
 }
 
 TEST(ZImageResize, ReducesToTheAreaMeans)
 {
-    REQUIRE_MODES();
+    REQUIRE_MODE(InterpSuperSample);
     // Constant pictures stay constant at whole and fractional ratios.
     for (const int cols : {4, 3})
     {
@@ -288,7 +300,8 @@ TEST(ZImageResize, ReducesToTheAreaMeans)
 
 TEST(ZImageResize, IntoItselfReadsTheWholeSourceFirst)
 {
-    REQUIRE_MODES();
+    REQUIRE_MODE(InterpSuperSample);
+    REQUIRE_MODE(InterpCubic);
     ZImage src(120, 80, GFL_RGBA, 8, false);
     FillPattern(src, 4);
     const ZImage original(src);

@@ -238,7 +238,15 @@ TEST(ZImage, AdoptsAKitRecordAndReachesPaddedRowsThroughBytesPerLine)
 
     ZImage none(static_cast<GflBitmap*>(nullptr));
     EXPECT_FALSE(none.IsValid());
-}  // both records, with every block, released here (checked by LeakSanitizer)
+
+    // A record the kit made itself.
+    GflBitmap* made = nullptr;
+    ASSERT_EQ(ResizeBitmap(record, &made, 7, 4, GFL_RESIZE_BILINEAR, 0), GFL_NO_ERROR);
+    const ZImage resized(made);
+    EXPECT_EQ(resized.width(), 7);
+    EXPECT_EQ(resized.height(), 4);
+    EXPECT_EQ(resized.getData(1, 3), made->Data + 3 * made->BytesPerLine + 3);
+}  // the records, with every block, released here (checked by LeakSanitizer)
 
 TEST(ZImage, AdoptsAPixelBuffer)
 {
