@@ -253,7 +253,7 @@ TEST(ZImageResize, ReducesToTheAreaMeans)
 {
     REQUIRE_MODE(InterpSuperSample);
     // Constant pictures stay constant at whole and fractional ratios.
-    for (const int cols : {4, 3})
+    for (const int cols : {4, 5})
     {
         ZImage grey(12, 12, GFL_GREY, 8, false);
         std::memset(grey.getData(0, 0), 100, 144);
@@ -267,16 +267,16 @@ TEST(ZImageResize, ReducesToTheAreaMeans)
             reinterpret_cast<float*>(rgba.getData(0, 0))[i] = 0.25f;
         rgba.Resize(small, cols, cols, 1);
         for (int i = 0; i < cols * cols * 4; ++i)
-            ASSERT_EQ(reinterpret_cast<const float*>(small.getData(0, 0))[i], 0.25f) << cols;
+            ASSERT_FLOAT_EQ(reinterpret_cast<const float*>(small.getData(0, 0))[i], 0.25f) << cols;
     }
 
-    // Ramps: value 10x + 40y (8 bits), 1000x + 3000y (16 bits), x / 8 + y / 4
+    // Ramps: value 10x + 30y (8 bits), 1000x + 3000y (16 bits), x / 8 + y / 4
     // (float) reduced 2 x 2 give the means of the blocks exactly.
     ZImage ramp8(8, 6, GFL_GREY, 8, false), ramp16(8, 6, GFL_RGB, 16, false), rampF(8, 6, GFL_GREY, 32, false);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x)
         {
-            *ramp8.getData(x, y) = static_cast<uint8_t>(10 * x + 40 * y);
+            *ramp8.getData(x, y) = static_cast<uint8_t>(10 * x + 30 * y);
             for (int c = 0; c < 3; ++c)
                 reinterpret_cast<uint16_t*>(ramp16.getData(x, y))[c] = static_cast<uint16_t>(1000 * x + 3000 * y + c);
             *reinterpret_cast<float*>(rampF.getData(x, y)) = x / 8.0f + y / 4.0f;
@@ -289,12 +289,31 @@ TEST(ZImageResize, ReducesToTheAreaMeans)
         for (int x = 0; x < 4; ++x)
         {
             // Mean of columns 2x, 2x+1 and rows 2y, 2y+1.
-            EXPECT_EQ(*r8.getData(x, y), 10 * (2 * x) + 5 + 40 * (2 * y) + 20) << x << "," << y;
+            EXPECT_EQ(*r8.getData(x, y), 10 * (2 * x) + 5 + 30 * (2 * y) + 15) << x << "," << y;
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(reinterpret_cast<const uint16_t*>(r16.getData(x, y))[c],
                           1000 * (2 * x) + 500 + 3000 * (2 * y) + 1500 + c);
             EXPECT_EQ(*reinterpret_cast<const float*>(rF.getData(x, y)),
                       (2 * x + 0.5f) / 8.0f + (2 * y + 0.5f) / 4.0f);
+        }
+
+    // A fractional ratio, 6 to 4: each destination pixel covers one and a half
+    // source pixels of the ramp 30x.
+    ZImage fraction8(6, 6, GFL_GREY, 8, false), fractionF(6, 6, GFL_GREY, 32, false);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            *fraction8.getData(x, y) = static_cast<uint8_t>(30 * x);
+            *reinterpret_cast<float*>(fractionF.getData(x, y)) = 30.0f * x;
+        }
+    fraction8.Resize(r8, 4, 4, 1);
+    fractionF.Resize(rF, 4, 4, 1);
+    const int means[4] = {10, 50, 100, 140};  // (0 + 15) / 1.5, (15 + 60) / 1.5 ...
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            EXPECT_EQ(*r8.getData(x, y), means[x]) << x << "," << y;
+            EXPECT_FLOAT_EQ(*reinterpret_cast<const float*>(rF.getData(x, y)), float(means[x]));
         }
 }
 
