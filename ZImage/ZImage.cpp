@@ -103,10 +103,9 @@ GflBitmap* CopyRecord(const GflBitmap* src)
     copy->Comment = nullptr;
     copy->MetaData = nullptr;
     copy->Name = nullptr;
-    bool ok = true;
     const size_t bytes = PixelBytes(src);
     copy->Data = static_cast<uint8_t*>(KitMalloc(bytes));
-    ok = copy->Data != nullptr;
+    bool ok = copy->Data != nullptr;
     if (ok && src->Data)
         std::memcpy(copy->Data, src->Data, bytes);
     if (ok && src->ColorMap)

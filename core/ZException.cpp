@@ -33,6 +33,11 @@ void ThrowZException(const std::string& message, const char* file, int line)
     throw ZException(message, WhereText(file, line));
 }
 
+void ThrowZException(const char* message, const char* file, int line)
+{
+    throw ZException(message, WhereText(file, line));
+}
+
 namespace
 {
 QString Translate(const char* sourceText)

@@ -40,6 +40,7 @@ std::string WhereText(const char* file, int line);
 // Throws a ZException with the message and the where-text of (file, line). Out
 // of line, so that inline accessors only pay for a call on their failure path.
 [[noreturn]] void ThrowZException(const std::string& message, const char* file, int line);
+[[noreturn]] void ThrowZException(const char* message, const char* file, int line);
 
 // The where-text of the line it is written on, and a throw from that line.
 #define ZWHERE (WhereText(__FILE__, __LINE__))
