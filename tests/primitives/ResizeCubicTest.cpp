@@ -2,6 +2,7 @@
 #include "ResizeInternals.h"
 #include "VariantHelpers.h"
 #include "primitives/ResizeRowWindow.h"
+#include "primitives/ResizeStore.h"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,8 @@ TEST(ResizeCubicTest, EveryModeEqualsTheSeparableReferenceInEveryVariant)
             EntryRun run;
             run.src.resize(ResizeImageBytes(c.srcSize, c.srcStep, ResizePixelBytes(c)));
             FillResizeImage(run.src, c.typeCode, rng);
-            const std::vector<uint8_t> dstInit = RandomBytes(ResizeImageBytes(c.dstSize, c.dstStep, ResizePixelBytes(c)), rng());
+            const std::vector<uint8_t> dstInit =
+                RandomBytes(ResizeImageBytes(c.dstSize, c.dstStep, ResizePixelBytes(c)), rng());
             const Source s{run.src.data(), c.srcSize, c.srcStep, c.channels, c.typeCode};
             ForEachVariant([&](int) {
                 run.dst = dstInit;
@@ -366,6 +368,16 @@ TEST(ResizeCubicTest, DriverCallsOfEveryTypeAndFarCoordinatesEqualTheReference)
         const double fx = std::exp((rng() / 4294967296.0) * 2.6 - 1.2), fy = 1.0 / fx;
         d.m = {pick(0, 3), pick(0, 3), pick(1, 90), pick(1, 90), 1.0 / fx, 1.0 / fy,
                (rng() / 4294967296.0) * 20.0 - 10.0, (rng() / 4294967296.0) * 20.0 - 10.0};
+        if (trial < 4) {
+            // Coordinates 0, 1, 2, 3 on a 4 x 4 source: second band, a one
+            // pixel interior, second band (exactly n - 2), outer band (n - 1).
+            d.srcSize = {4, 4};
+            d.m = {0, 0, 4, 4, 1.0, 1.0, 0.0, 0.0};
+        } else if (trial < 8) {
+            // The fewest rows and columns the border kernels take: no middle.
+            d.srcSize = {3, 3};
+            d.m = {0, 0, 6, 6, 0.5, 0.5, 0.0, 0.0};
+        }
         SCOPED_TRACE("trial " + std::to_string(trial));
         DriverRun run = MakeDriverRun(d, rng);
         const std::vector<uint8_t> before = run.dst;
@@ -401,7 +413,8 @@ double ValueAt(const std::vector<uint8_t>& bytes, size_t element, int32_t typeCo
 TEST(ResizeCubicTest, ThreeChannelsInFourElementPixelsLeaveTheFourthAlone)
 {
     std::mt19937 rng(4343);
-    for (int32_t type : {int32_t(ResizeType8u), int32_t(ResizeType16u), int32_t(ResizeType32f), int32_t(Type16s)}) {
+    const int32_t types[] = {ResizeType8u, ResizeType16u, ResizeType32f, Type16s};
+    for (int32_t type : types) {
         SCOPED_TRACE("type " + std::to_string(type));
         DriverCall d;
         d.typeCode = type;
@@ -425,7 +438,8 @@ TEST(ResizeCubicTest, ThreeChannelsInFourElementPixelsLeaveTheFourthAlone)
             if (k % 4 == 3)
                 ASSERT_TRUE(same(three.dst, before, k)) << "element " << k;
             else if (type == Type16s)
-                ASSERT_LE(std::fabs(ValueAt(three.dst, k, type) - ValueAt(four.dst, k, type)), 1.0) << "element " << k;
+                ASSERT_LE(std::fabs(ValueAt(three.dst, k, type) - ValueAt(four.dst, k, type)), 1.0)
+                    << "element " << k;
             else
                 ASSERT_TRUE(same(three.dst, four.dst, k)) << "element " << k;
         }
@@ -516,6 +530,45 @@ TEST(ResizeCubicTest, BlendedValuesRoundAsTheStoreRulesSayInEveryVariant)
             default: EXPECT_EQ(RoundedBlend<int16_t>(table, c.weights, c.column), c.expected); break;
             }
         }
+    }
+}
+
+TEST(ResizeCubicTest, StoreRulesOfEveryType)
+{
+    struct Case
+    {
+        float sum;
+        double u8, u16, s16;
+    };
+    const Case cases[] = {
+        {2.5f, 3, 3, 3},          {1.5f, 2, 2, 2},
+        {0.49999997f, 1, 1, 1},   {0.49999991f, 1, 1, 1},
+        {0.49999988f, 0, 0, 0},   {0.5f, 1, 1, 1},
+        {-0.4f, 0, 0, 0},         {-3.2f, 0, 0, -3},
+        {-0.5f, 0, 0, -1},        {-1.5f, 0, 0, -2},
+        {-2.5f, 0, 0, -3},        {-0.49999997f, 0, 0, -1},
+        {0.0f, 0, 0, 0},          {255.6f, 255, 256, 256},
+        {65535.6f, 255, 65535, 32767}, {70000.0f, 255, 65535, 32767},
+        {32767.6f, 255, 32768, 32767}, {-32768.6f, 0, 0, -32768},
+        {-40000.0f, 0, 0, -32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sum);
+        uint8_t u8;
+        uint16_t u16;
+        int16_t s16;
+        ri::StoreResized(&u8, c.sum);
+        ri::StoreResized(&u16, c.sum);
+        ri::StoreResized(&s16, c.sum);
+        EXPECT_EQ(u8, c.u8);
+        EXPECT_EQ(u16, c.u16);
+        EXPECT_EQ(s16, c.s16);
+        float f = 1.0f;
+        ri::StoreResized(&f, c.sum);
+        EXPECT_EQ(f, c.sum);
+        // The four-lane form of the vector paths, before the packs' clamping.
+        const int32_t lane = _mm_cvtsi128_si32(ri::RoundResizedUnsigned4(_mm_set1_ps(c.sum)));
+        EXPECT_EQ(std::min(std::max(lane, 0), 65535), c.u16);
     }
 }
 
@@ -731,7 +784,8 @@ TEST(ResizeCubicTest, InterleavedAndPlanarChannelsMatchOneChannelRuns)
             EntryRun run;
             run.src.resize(size_t(one.srcStep) * size_t(c.srcSize.height));
             for (size_t p = 0; p < run.src.size() / size_t(e); ++p)
-                std::memcpy(&run.src[p * size_t(e)], &src[(p * size_t(c.channels) + size_t(ch)) * size_t(e)], size_t(e));
+                std::memcpy(&run.src[p * size_t(e)], &src[(p * size_t(c.channels) + size_t(ch)) * size_t(e)],
+                            size_t(e));
             run.dst.assign(size_t(one.dstStep) * size_t(c.dstSize.height), 0);
             RunEntry(one, run);
             ASSERT_EQ(run.status, StatusNoError);
@@ -750,16 +804,20 @@ TEST(ResizeCubicTest, InterleavedAndPlanarChannelsMatchOneChannelRuns)
             for (int32_t y = m.dstY; y < m.dstY + m.height; ++y)
                 for (int32_t x = m.dstX; x < m.dstX + m.width; ++x)
                     for (int ch = 0; ch < c.channels; ++ch) {
-                        const double got = ValueAt(run.dst, size_t(y) * size_t(c.dstStep / e) + size_t(x * c.channels + ch), c.typeCode);
-                        const double alone = ValueAt(planeResults[size_t(ch)], size_t(y) * size_t(one.dstStep / e) + size_t(x), c.typeCode);
-                        const double tolerance = InteriorPixel(c, x, y) ? (c.typeCode == ResizeType32f ? 1e-3 : 1.0) : 0.0;
-                        ASSERT_LE(std::fabs(got - alone), tolerance) << "pixel " << x << "," << y << " channel " << ch;
+                        const size_t at = size_t(y) * size_t(c.dstStep / e) + size_t(x * c.channels + ch);
+                        const size_t atAlone = size_t(y) * size_t(one.dstStep / e) + size_t(x);
+                        const double got = ValueAt(run.dst, at, c.typeCode);
+                        const double alone = ValueAt(planeResults[size_t(ch)], atAlone, c.typeCode);
+                        const double tolerance =
+                            InteriorPixel(c, x, y) ? (c.typeCode == ResizeType32f ? 1e-3 : 1.0) : 0.0;
+                        ASSERT_LE(std::fabs(got - alone), tolerance)
+                            << "pixel " << x << "," << y << " channel " << ch;
                     }
         });
 
         // Planar: the one-channel kernels per plane, to the bit.
-        std::vector<std::vector<uint8_t>> out(size_t(c.channels),
-                                              std::vector<uint8_t>(size_t(one.dstStep) * size_t(c.dstSize.height), 0));
+        const size_t planeBytes = size_t(one.dstStep) * size_t(c.dstSize.height);
+        std::vector<std::vector<uint8_t>> out(size_t(c.channels), std::vector<uint8_t>(planeBytes, 0));
         const void* srcPlanes[4];
         void* dstPlanes[4];
         for (int ch = 0; ch < c.channels; ++ch) {
