@@ -30,10 +30,16 @@ const LinearBorderKernel LinearBorderTable[8] = {
 
 // Order: 8uCn, 16uCn, 32fCn, 16sCn, 8uC1, 16uC1, 32fC1, 16sC1.
 const CubicInteriorKernel CubicInteriorTable[8] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PRIM_RESIZE_SLOT(ResizeCubicInterior8uCn),  PRIM_RESIZE_SLOT(ResizeCubicInterior16uCn),
+    PRIM_RESIZE_SLOT(ResizeCubicInterior32fCn), PRIM_RESIZE_SLOT(ResizeCubicInterior16sCn),
+    PRIM_RESIZE_SLOT(ResizeCubicInterior8uC1),  PRIM_RESIZE_SLOT(ResizeCubicInterior16uC1),
+    PRIM_RESIZE_SLOT(ResizeCubicInterior32fC1), PRIM_RESIZE_SLOT(ResizeCubicInterior16sC1),
 };
 const CubicBorderKernel CubicBorderTable[8] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PRIM_RESIZE_SLOT(ResizeCubicBorder8uCn),  PRIM_RESIZE_SLOT(ResizeCubicBorder16uCn),
+    PRIM_RESIZE_SLOT(ResizeCubicBorder32fCn), PRIM_RESIZE_SLOT(ResizeCubicBorder16sCn),
+    PRIM_RESIZE_SLOT(ResizeCubicBorder8uC1),  PRIM_RESIZE_SLOT(ResizeCubicBorder16uC1),
+    PRIM_RESIZE_SLOT(ResizeCubicBorder32fC1), PRIM_RESIZE_SLOT(ResizeCubicBorder16sC1),
 };
 const LanczosInteriorKernel LanczosInteriorTable[8] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

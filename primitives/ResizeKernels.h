@@ -200,6 +200,9 @@ PRIM_RESIZE_LINEAR_INTERIOR(ResizeLinearInterior16sCn, int16_t, int16_t, int16_t
 
 // Cubic interior: dst is the interior origin; rowOffsets, colOffsets from the
 // first interior row and column, rowWeights and colWeights likewise (4 each).
+// The filtered rows slide down in a RowWindow (ResizeRowWindow.h); results
+// are stored by the rules of ResizeStore.h, as the cubic and Lanczos border
+// kernels store theirs.
 #define PRIM_RESIZE_CUBIC_INTERIOR(Name, T)                                                        \
     void Name(const T* src, T* dst, int32_t srcStep, int32_t dstStep, int32_t width, int32_t height, \
               const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,        \

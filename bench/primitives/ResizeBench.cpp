@@ -85,7 +85,45 @@ void NearestEnlarge8uC3(benchmark::State& state)
 }
 BENCHMARK(NearestEnlarge8uC3)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// Bicubic enlargements, as the image container enlarges pictures.
+void CubicEnlarge4x8uC3(benchmark::State& state)
+{
+    RunResize<uint8_t, 3>(state, {2000, 1000}, {8000, 4000}, InterpCubic, ResizeImage8uC3);
+}
+BENCHMARK(CubicEnlarge4x8uC3)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void CubicEnlargeSlight8uC3(benchmark::State& state)
+{
+    RunResize<uint8_t, 3>(state, {4000, 2000}, {4096, 2048}, InterpCubic, ResizeImage8uC3);
+}
+BENCHMARK(CubicEnlargeSlight8uC3)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 #ifdef HAVE_OPENCV
+void OpenCvCubicEnlarge(benchmark::State& state, cv::Size from, cv::Size to)
+{
+    cv::setNumThreads(1);
+    cv::Mat src(from, CV_8UC3), dst;
+    cv::randu(src, 0, 255);
+    for (auto _ : state) {
+        cv::resize(src, dst, to, 0, 0, cv::INTER_CUBIC);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    state.counters["Mpix/s"] = benchmark::Counter(double(to.width) * to.height * state.iterations() / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+
+void OpenCvCubicEnlarge4x8uC3(benchmark::State& state)
+{
+    OpenCvCubicEnlarge(state, cv::Size(2000, 1000), cv::Size(8000, 4000));
+}
+BENCHMARK(OpenCvCubicEnlarge4x8uC3)->Unit(benchmark::kMillisecond);
+
+void OpenCvCubicEnlargeSlight8uC3(benchmark::State& state)
+{
+    OpenCvCubicEnlarge(state, cv::Size(4000, 2000), cv::Size(4096, 2048));
+}
+BENCHMARK(OpenCvCubicEnlargeSlight8uC3)->Unit(benchmark::kMillisecond);
+
 void OpenCvBilinearEnlarge8uC3(benchmark::State& state)
 {
     cv::setNumThreads(1);

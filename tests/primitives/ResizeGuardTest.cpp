@@ -11,7 +11,8 @@ bool Completed(int32_t interpolation, ImageSize srcSize)
     if (uint32_t(interpolation) & (InterpEdgeBlend | InterpEdgeFade))
         return false;
     const int32_t mode = ResizeEffectiveMode(interpolation, srcSize);
-    return mode == InterpNearest || mode == InterpLinear;
+    return mode == InterpNearest || mode == InterpLinear ||
+           (mode >= InterpCubic && mode <= InterpCubicBC);
 }
 
 TEST(ResizeGuardTest, NothingOutsideTheRectangleChangesInAnyModeOrVariant)
