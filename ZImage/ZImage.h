@@ -98,6 +98,61 @@ public:
     // fields without an accessor (LinePadding for texture uploads).
     GflBitmap* getBitmap() const { return bitmap; }
 
+    // --- Picture files ---
+    // Paths are UTF-8. Kit failures are reported with ThrowGflError, missing
+    // files with ThrowIfFileNotFound; where no operation name is given the
+    // where-text is the file and line. A failed load leaves the image empty, a
+    // failed save leaves the image and any file already at the path as they were.
+
+    // Loads the whole file into this empty image: 8 bits per component, or the
+    // file's own depth with keepDepth. "Invalid Bitmap" when the image is not
+    // empty, "Invalid Parameter" for an empty path; file and kit errors are
+    // tagged "ID_Read".
+    void ID_Read(const std::string& path, bool keepDepth);
+    // Releases the picture, then loads the file converted by the kit to the
+    // bitmap type, keeping the file's depth. Errors tagged "Read" (missing
+    // file) or with the file and line (kit).
+    void Read(const std::string& path, uint16_t type);
+    // Loads the file at exactly cols x rows into this empty image. JPEG files
+    // (names ending in jpg or jpeg, any case) are decoded at a reduced scale by
+    // the kit's thumbnail loader, 8 bits, then stretched to the exact size when
+    // the proportions differ; a failed stretch leaves the fitted picture. Other
+    // files are read whole (ID_Read) and resized. Errors as ID_Read, tagged
+    // "ID_ReadReduced" on the JPEG path.
+    void ID_ReadReduced(const std::string& path, bool keepDepth, int cols, int rows);
+    // Saves through the kit in format ("jpeg"/"jpg", "png", "tiff"/"tif",
+    // "hdri"/"hdr", "exr", any case), quality as SetSaveQuality maps it; -1
+    // keeps the kit's defaults. "Invalid Bitmap" for an empty image or a depth
+    // other than 8, 16, 32 (tested before the arguments); "Invalid Parameter"
+    // for an empty path or format; a full disk or an unwritable file gives
+    // ThrowWriteError's message, any other failure the kit's code.
+    void Write(const std::string& path, std::string format, int quality) const;
+    // Saves as TIFF with the kit's default settings (the disk cache's files).
+    // Errors tagged "ID_WriteToCache".
+    void ID_WriteToCache(const std::string& path) const;
+    // In-place layout change by the kit (mode: GFL_MODE_*, e.g. 9 for 8-bit
+    // grey) of an 8-bit image; any other depth is "Invalid Bitmap". Kit errors
+    // tagged "Convert".
+    void Convert(int mode, int param);
+
+    // Sanity check of a float image: 1 for the first component above 1e9, -1
+    // for one below 0, 2 for a NaN (tested in that order, the first such
+    // component decides and is logged), 0 when clean or not a float image.
+    int CheckValues() const;
+    // Writes the pixels of an RGBA image of 8, 16 or 32 bits, headerless, into
+    // a new file folder/BRV2_<counter:4><width:6><height:6><bits:3>.tmp and
+    // returns its name. The counter is process-wide; a name already taken is
+    // skipped, the file is created afresh (never through a link), readable by
+    // its owner only. Other images: "Invalid Bitmap"; a file that cannot be
+    // made or filled: "Cannot create temporary file on ...".
+    std::string WriteTemp(const std::string& folder) const;
+    // Reads back a file written by WriteTemp, its size and depth taken from
+    // its name, replacing this image's contents as an RGBA image. A name
+    // without those fields leaves the image unchanged; a name without a folder,
+    // fields out of range, a file that cannot be opened or whose length does
+    // not match throw ZException and leave the image unchanged.
+    void ReadTemp(const std::string& path);
+
     // Makes dst a cols x rows version of this image, same type and depth:
     // area averaging when both dimensions shrink, cubic interpolation otherwise
     // (linear for sources under 4 pixels wide or high); an exact copy at the
@@ -125,3 +180,10 @@ private:
 // start-up before any other thread uses an image. Returns the dispatch status
 // (0, or a warning when the processor was not recognised).
 PrimitiveStatus InitPrimitiveLibrary();
+
+// Puts a save quality into the kit's save parameters for format (lower-case,
+// long names: "jpeg", "png", "tiff", "hdri", "exr"); -1 changes nothing.
+// jpeg: Quality = quality * 8 + 4 (10 gives 84); png: zlib level = quality;
+// tiff: 1 none, 2 LZW, 3 ZIP, others keep the default; hdri: run-length switch
+// = quality; exr: compression quality - 1 for 1 to 8, else 4.
+void SetSaveQuality(const std::string& format, int quality, GflSaveParams* params);
