@@ -406,7 +406,9 @@ void ZImage::ReadTemp(const std::string& path)
     struct stat st;
     if (::fstat(file.fd, &st) != 0)
         ZTHROW_Q(loadError(errno));
-    if (!S_ISREG(st.st_mode) || int64_t(st.st_size) != total)
+    if (!S_ISREG(st.st_mode))
+        ZTHROW_Q(loadError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+    if (int64_t(st.st_size) != total)
         ZTHROW_Q(QStringLiteral("Temporary file \"%1\" holds %2 bytes, not the %3 its name announces")
                      .arg(FromUtf8(path))
                      .arg(int64_t(st.st_size))

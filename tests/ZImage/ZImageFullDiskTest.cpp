@@ -1,0 +1,85 @@
+// Saves into a full file system: a small tmpfs mounted in a mount namespace of
+// this test process only (skipped where mounting is not permitted).
+#include "ZImage/ZImage.h"
+
+#include "ZImageFileTestSupport.h"
+#include "ZImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
+
+using namespace zimagetest;
+namespace fs = std::filesystem;
+
+namespace
+{
+class SmallDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = NewFolder() / "disk";
+        fs::create_directories(folder);
+        if (::unshare(CLONE_NEWNS) != 0)
+            GTEST_SKIP() << "no mount namespace: " << std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            GTEST_SKIP() << "mounts stay shared: " << std::strerror(errno);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "mount not permitted: " << std::strerror(errno);
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(folder.c_str(), MNT_DETACH);
+    }
+
+    fs::path folder;
+    bool mounted = false;
+};
+}  // namespace
+
+TEST_F(SmallDisk, SavesThatDoNotFitNameTheFolderAndKeepTheFiles)
+{
+    const fs::path good = folder / "tile.tif";
+    ZImage tile(8, 8, GFL_RGB, 8, false);
+    FillPattern(tile);
+    tile.Write(good.string(), "tif", 1);
+    const std::vector<uint8_t> before = FileBytes(good.string());
+
+    ZImage big(600, 600, GFL_RGB, 8, false);  // 1,080,000 bytes of pixels
+    FillPattern(big);
+    const std::string full = "Not enough free space on \"" + folder.string() + "\" to finish operation";
+    for (const fs::path& target : {good, folder / "new.tif"})
+    {
+        const ZException written = Caught([&] { big.Write(target.string(), "TIF", 1); });
+        EXPECT_EQ(std::string(written.what()), full);
+        EXPECT_EQ(std::string(written.where()).rfind("File: \"ZImage/ZImage_File.cpp\" Line: ", 0), 0u);
+
+        const ZException cached = Caught([&] { big.ID_WriteToCache(target.string()); });
+        EXPECT_EQ(std::string(cached.what()), full);
+        EXPECT_STREQ(cached.where(), "ID_WriteToCache");
+    }
+
+    ZImage rgba(600, 600, GFL_RGBA, 8, true);
+    const ZException temp = Caught([&] { rgba.WriteTemp(folder.string()); });
+    const std::string message = temp.what();
+    EXPECT_EQ(message.rfind("Cannot create temporary file on \"" + folder.string() + "/BRV2_", 0), 0u) << message;
+    EXPECT_NE(message.find("Size(1440000) Why " + std::string(std::strerror(ENOSPC))), std::string::npos)
+        << message;
+
+    // Nothing half-written stays, and the good file is whole.
+    EXPECT_EQ(FileBytes(good.string()), before);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"tile.tif"});
+}
