@@ -323,17 +323,18 @@ std::string ZImage::WriteTemp(const std::string& folder) const
 
     const size_t rowSize = size_t(bitmap->Width) * 4 * size_t(bits / 8);
     const int64_t total = int64_t(rowSize) * bitmap->Height;
-    const QString pattern = QStringLiteral("%1/BRV2_%2%3%4%5.tmp");
     QString name;
     int fd = -1;
     for (unsigned attempt = 0; attempt < kTempCounterValues && fd < 0; ++attempt)
     {
         const unsigned counter = g_tempCounter.fetch_add(1) % kTempCounterValues;
-        name = pattern.arg(FromUtf8(folder))
-                   .arg(counter, 4, 10, QLatin1Char('0'))
-                   .arg(bitmap->Width, 6, 10, QLatin1Char('0'))
-                   .arg(bitmap->Height, 6, 10, QLatin1Char('0'))
-                   .arg(bits, 3, 10, QLatin1Char('0'));
+        // folder/BRV2_<counter><width><height><bits>.tmp; the folder is joined
+        // as it stands, so that a '%' in it is never taken for a marker.
+        name = FromUtf8(folder) + QStringLiteral("/BRV2_%1%2%3%4.tmp")
+                                      .arg(counter, 4, 10, QLatin1Char('0'))
+                                      .arg(bitmap->Width, 6, 10, QLatin1Char('0'))
+                                      .arg(bitmap->Height, 6, 10, QLatin1Char('0'))
+                                      .arg(bits, 3, 10, QLatin1Char('0'));
         // A new file only: never one someone else made, never through a link.
         fd = ::open(name.toUtf8().constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
@@ -342,9 +343,8 @@ std::string ZImage::WriteTemp(const std::string& folder) const
     const std::string path = name.toUtf8().toStdString();
     const auto fail = [&](int error) {
         const QString message = QStringLiteral("Cannot create temporary file on \"%1\" Size(%2) Why %3")
-                                    .arg(name)
-                                    .arg(total)
-                                    .arg(QString::fromLocal8Bit(std::strerror(error)));
+                                    .arg(name, QString::number(total),
+                                         QString::fromLocal8Bit(std::strerror(error)));
         qDebug("%s", message.toUtf8().constData());
         return message;
     };
@@ -391,10 +391,7 @@ void ZImage::ReadTemp(const std::string& path)
     const int64_t total = rowSize * rows;
     if (cols < 1 || rows < 1 || (bits != 8 && bits != 16 && bits != 32) || total >= (int64_t(1) << 31))
         ZTHROW_Q(QStringLiteral("Temporary file \"%1\" names an unusable picture: %2 x %3, %4 bits")
-                     .arg(FromUtf8(path))
-                     .arg(cols)
-                     .arg(rows)
-                     .arg(bits));
+                     .arg(FromUtf8(path), QString::number(cols), QString::number(rows), QString::number(bits)));
 
     const auto loadError = [&](int error) {
         return QStringLiteral("Error : %1 \n While loading image: %2")
@@ -410,9 +407,7 @@ void ZImage::ReadTemp(const std::string& path)
         ZTHROW_Q(loadError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
     if (int64_t(st.st_size) != total)
         ZTHROW_Q(QStringLiteral("Temporary file \"%1\" holds %2 bytes, not the %3 its name announces")
-                     .arg(FromUtf8(path))
-                     .arg(int64_t(st.st_size))
-                     .arg(total));
+                     .arg(FromUtf8(path), QString::number(int64_t(st.st_size)), QString::number(total)));
 
     // Filled aside, so that a failure leaves this image as it was.
     ZImage read(cols, rows, GFL_RGBA, bits, true);

@@ -49,7 +49,8 @@ TEST(ZImageTempFile, FirstDumpOfAFloatPictureAndItsReadingBack)
 // point to is touched.
 TEST(ZImageTempFile, TakenNamesAreSkippedAndLinksNeverFollowed)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = NewFolder() / "50%2 off";  // markers of a message are plain text here
+    fs::create_directory(folder);
     const fs::path victim = folder / "victim";
     PutBytes(victim.string(), {9, 9, 9});
     std::set<std::string> taken;
@@ -115,7 +116,7 @@ TEST(ZImageTempFile, OnlyRgbaPicturesAreDumped)
 
     // A folder that is not there.
     ZImage rgba(2, 2, GFL_RGBA, 8, true);
-    const std::string missing = (folder / "none").string();
+    const std::string missing = (folder / "none%1%2").string();
     const ZException e = Caught([&] { rgba.WriteTemp(missing); });
     const std::string message = e.what();
     EXPECT_EQ(message.rfind("Cannot create temporary file on \"" + missing + "/BRV2_", 0), 0u) << message;
