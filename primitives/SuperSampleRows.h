@@ -482,12 +482,12 @@ void FractionalAcrossPlain(float* work, int32_t dstWidth, int32_t stride, int32_
 // Three floats of a pixel without touching the fourth.
 inline __m128 LoadPixel3(const float* p)
 {
-    const __m128 ab = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    const __m128 ab = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     return _mm_movelh_ps(ab, _mm_load_ss(p + 2));
 }
 inline void StorePixel3(float* p, __m128 v)
 {
-    _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
     _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
 }
 inline __m128i LoadPixel3(const int32_t* p)
@@ -755,7 +755,7 @@ RowBounds BandBounds(const BandRange& range, int32_t channels)
 #if defined(PRIM_VECTOR_PATHS)
 inline __m128d SumsToDouble(const float* p)
 {
-    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 inline __m128d SumsToDouble(const int32_t* p)
 {
