@@ -47,11 +47,11 @@ void Fractional(const T* src, T* dst, int32_t srcStep, int32_t dstStep, int32_t 
                channels, work, range);
         PadRow(work, srcWidth, padLeft, padRight, stride, channels);
         if (columnRuns) {
-            FractionalAcross(work, dstWidth, padded, stride, channels,
+            FractionalAcross(work, dstWidth, padded, stride, channels, invXFactor,
                              [&](int32_t j) { return columnRuns[j]; });
         } else {
             SuperSampleRunWalk columns(xCoverage, invXFactor, padded);
-            FractionalAcross(work, dstWidth, padded, stride, channels,
+            FractionalAcross(work, dstWidth, padded, stride, channels, invXFactor,
                              [&](int32_t) { return columns.Next(); });
         }
         ConvertRow(work, out, dstWidth, stride, channels, areaFactor, BandBounds<T>(range, channels));

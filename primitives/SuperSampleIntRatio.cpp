@@ -74,6 +74,7 @@ ptrdiff_t AddBytesNarrow(const IntRow<uint8_t>* rows, int32_t count, bool goOn, 
     for (; k + 16 <= n; k += 16) {
         __m128i lo = z, hi = z;
         for (int32_t r = 0; r < count; ++r) {
+            PrefetchAhead(rows[r].row + k);
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r].row + k));
             __m128i a = _mm_unpacklo_epi8(x, z), b = _mm_unpackhi_epi8(x, z);
             if (rows[r].times != 1) {
@@ -101,6 +102,7 @@ ptrdiff_t AddWide(const IntRow<T>* rows, int32_t count, bool goOn, ptrdiff_t n, 
     for (; k + 8 <= n; k += 8) {
         __m128i lo = z, hi = z;
         for (int32_t r = 0; r < count; ++r) {
+            PrefetchAhead(rows[r].row + k);
             __m128i x;
             if constexpr (std::is_same_v<T, uint8_t>)
                 x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r].row + k)), z);

@@ -164,6 +164,13 @@ void AddSegmentElements(const RowSegment<T>& seg, ptrdiff_t first, ptrdiff_t las
 }
 
 #if defined(PRIM_VECTOR_PATHS)
+// The vertical passes read several rows side by side; asking for each one's
+// data a little ahead keeps them streaming.
+inline void PrefetchAhead(const void* p)
+{
+    _mm_prefetch(static_cast<const char*>(p) + 512, _MM_HINT_T0);
+}
+
 inline __m128 Weighted4(__m128 v, __m128d w)
 {
     const __m128d lo = _mm_mul_pd(_mm_cvtps_pd(v), w);
@@ -296,34 +303,43 @@ struct LanesOf<float>
 
 // N elements from k: every entry of the segment added down the column.
 template <class L>
-inline void SegmentStep(const RowSegment<typename L::T>& seg, ptrdiff_t k, float* work,
-                        typename L::Range& range, __m128d leadW, __m128d restW)
+__attribute__((always_inline)) inline void SegmentStep(const RowSegment<typename L::T>& seg, ptrdiff_t k,
+                                                       float* work, typename L::Range& range,
+                                                       __m128d leadW, __m128d restW)
 {
     constexpr int V = L::N / 4;
     __m128 acc[V], f[V];
+#pragma GCC unroll 4
     for (int v = 0; v < V; ++v)
         acc[v] = seg.goOn ? _mm_loadu_ps(work + k + 4 * v) : _mm_setzero_ps();
     if (seg.lead) {
+        PrefetchAhead(seg.lead + k);
         const auto x = L::Load(seg.lead + k);
         range.Add(x);
         L::Widen(x, f);
+#pragma GCC unroll 4
         for (int v = 0; v < V; ++v)
             acc[v] = _mm_add_ps(acc[v], Weighted4(f[v], leadW));
     }
     for (int32_t r = 0; r < seg.rowCount; ++r) {
+        PrefetchAhead(seg.rows[r] + k);
         const auto x = L::Load(seg.rows[r] + k);
         range.Add(x);
         L::Widen(x, f);
+#pragma GCC unroll 4
         for (int v = 0; v < V; ++v)
             acc[v] = _mm_add_ps(acc[v], f[v]);
     }
     if (seg.rest) {
+        PrefetchAhead(seg.rest + k);
         const auto x = L::Load(seg.rest + k);
         range.Add(x);
         L::Widen(x, f);
+#pragma GCC unroll 4
         for (int v = 0; v < V; ++v)
             acc[v] = _mm_add_ps(acc[v], Weighted4(f[v], restW));
     }
+#pragma GCC unroll 4
     for (int v = 0; v < V; ++v)
         _mm_storeu_ps(work + k + 4 * v, acc[v]);
 }
@@ -521,21 +537,35 @@ inline __m128i PixelAt(const int32_t* work, int32_t q, int32_t padded)
                               : LoadPixel3(work + ptrdiff_t(q) * 3);
 }
 
+// `spare`: the entry after each pixel may be overwritten (every run from the
+// next pixel on starts two or more pixels further, as with inverse factors of
+// 2 or more), so that a pixel is stored whole.
 template <int C, class NextRun>
-void FractionalAcrossVector(float* work, int32_t dstWidth, int32_t padded, NextRun&& next)
+void FractionalAcrossVector(float* work, int32_t dstWidth, int32_t padded, bool spare, NextRun&& next)
 {
     for (int32_t j = 0; j < dstWidth; ++j) {
         const SuperSampleRun run = next(j);
-        __m128 t = _mm_setzero_ps();
-        if (run.lead > 0.0)
-            t = _mm_add_ps(t, Weighted4(PixelAt<C>(work, run.firstFull - 1, padded), _mm_set1_pd(run.lead)));
         const int32_t end = run.firstFull + run.count;
-        for (int32_t q = run.firstFull; q < end; ++q)
-            t = _mm_add_ps(t, PixelAt<C>(work, q, padded));
-        if (run.rest > 0.0)
-            t = _mm_add_ps(t, Weighted4(PixelAt<C>(work, end, padded), _mm_set1_pd(run.rest)));
-        if constexpr (C == 4)
-            _mm_storeu_ps(work + ptrdiff_t(j) * 4, t);
+        __m128 t = _mm_setzero_ps();
+        if (C == 4 || end + 1 < padded) {
+            // Every 16-byte load stays inside the padded row.
+            if (run.lead > 0.0)
+                t = _mm_add_ps(t, Weighted4(_mm_loadu_ps(work + ptrdiff_t(run.firstFull - 1) * C),
+                                            _mm_set1_pd(run.lead)));
+            for (int32_t q = run.firstFull; q < end; ++q)
+                t = _mm_add_ps(t, _mm_loadu_ps(work + ptrdiff_t(q) * C));
+            if (run.rest > 0.0)
+                t = _mm_add_ps(t, Weighted4(_mm_loadu_ps(work + ptrdiff_t(end) * C), _mm_set1_pd(run.rest)));
+        } else {
+            if (run.lead > 0.0)
+                t = _mm_add_ps(t, Weighted4(PixelAt<C>(work, run.firstFull - 1, padded), _mm_set1_pd(run.lead)));
+            for (int32_t q = run.firstFull; q < end; ++q)
+                t = _mm_add_ps(t, PixelAt<C>(work, q, padded));
+            if (run.rest > 0.0)
+                t = _mm_add_ps(t, Weighted4(PixelAt<C>(work, end, padded), _mm_set1_pd(run.rest)));
+        }
+        if (C == 4 || spare)
+            _mm_storeu_ps(work + ptrdiff_t(j) * C, t);
         else
             StorePixel3(work + ptrdiff_t(j) * 3, t);
     }
@@ -544,15 +574,16 @@ void FractionalAcrossVector(float* work, int32_t dstWidth, int32_t padded, NextR
 
 template <class NextRun>
 void FractionalAcross(float* work, int32_t dstWidth, int32_t padded, int32_t stride, int32_t channels,
-                      NextRun&& next)
+                      double invXFactor, NextRun&& next)
 {
 #if defined(PRIM_VECTOR_PATHS)
     if (channels == 4 && stride == 4)
-        return FractionalAcrossVector<4>(work, dstWidth, padded, next);
+        return FractionalAcrossVector<4>(work, dstWidth, padded, true, next);
     if (channels == 3 && stride == 3)
-        return FractionalAcrossVector<3>(work, dstWidth, padded, next);
+        return FractionalAcrossVector<3>(work, dstWidth, padded, invXFactor >= 2.0, next);
 #endif
     (void)padded;
+    (void)invXFactor;
     FractionalAcrossPlain(work, dstWidth, stride, channels, next);
 }
 
@@ -617,10 +648,17 @@ void BlockSumsPixels(E* work, int32_t dstWidth, int32_t ratio)
     for (int32_t j = 0; j < dstWidth; ++j) {
         auto t = V::Zero();
         const int32_t first = j * ratio;
-        for (int32_t k = 0; k < ratio; ++k)
-            t = Add4(t, PixelAt<C>(work, first + k, padded));
-        if constexpr (C == 4)
-            V::Store(work + ptrdiff_t(j) * 4, t);
+        if (C == 4 || j + 1 < dstWidth) {
+            for (int32_t k = 0; k < ratio; ++k)
+                t = Add4(t, V::Load(work + ptrdiff_t(first + k) * C));
+        } else {
+            for (int32_t k = 0; k < ratio; ++k)
+                t = Add4(t, PixelAt<C>(work, first + k, padded));
+        }
+        // With blocks of two or more pixels, the entry after pixel j belongs
+        // to a pixel already summed, so the pixel may be stored whole.
+        if (C == 4 || ratio >= 2)
+            V::Store(work + ptrdiff_t(j) * C, t);
         else
             StorePixel3(work + ptrdiff_t(j) * 3, t);
     }
