@@ -214,73 +214,106 @@ struct Lanes8u
     }
 };
 
+// Sixteen 16-bit samples (two loads) per step.
 struct Lanes16u
 {
     using T = uint16_t;
-    static constexpr int N = 8;
+    static constexpr int N = 16;
+    struct Raw
+    {
+        __m128i a, b;
+    };
     // Kept biased by 0x8000 below SSE4.1, where only signed 16-bit min and max exist.
     struct Range
     {
 #if defined(__SSE4_1__)
-        __m128i lo = _mm_set1_epi16(-1), hi = _mm_setzero_si128();
-        void Add(__m128i x)
+        __m128i lo0 = _mm_set1_epi16(-1), lo1 = _mm_set1_epi16(-1);
+        __m128i hi0 = _mm_setzero_si128(), hi1 = _mm_setzero_si128();
+        void Add(const Raw& x)
         {
-            lo = _mm_min_epu16(lo, x);
-            hi = _mm_max_epu16(hi, x);
+            lo0 = _mm_min_epu16(lo0, x.a);
+            lo1 = _mm_min_epu16(lo1, x.b);
+            hi0 = _mm_max_epu16(hi0, x.a);
+            hi1 = _mm_max_epu16(hi1, x.b);
         }
         static uint16_t Value(uint16_t v) { return v; }
 #else
-        __m128i lo = _mm_set1_epi16(0x7FFF), hi = _mm_set1_epi16(-0x8000);
-        void Add(__m128i x)
+        __m128i lo0 = _mm_set1_epi16(0x7FFF), lo1 = _mm_set1_epi16(0x7FFF);
+        __m128i hi0 = _mm_set1_epi16(-0x8000), hi1 = _mm_set1_epi16(-0x8000);
+        void Add(const Raw& x)
         {
-            const __m128i b = _mm_xor_si128(x, _mm_set1_epi16(-0x8000));
-            lo = _mm_min_epi16(lo, b);
-            hi = _mm_max_epi16(hi, b);
+            const __m128i bias = _mm_set1_epi16(-0x8000);
+            const __m128i a = _mm_xor_si128(x.a, bias), b = _mm_xor_si128(x.b, bias);
+            lo0 = _mm_min_epi16(lo0, a);
+            lo1 = _mm_min_epi16(lo1, b);
+            hi0 = _mm_max_epi16(hi0, a);
+            hi1 = _mm_max_epi16(hi1, b);
         }
         static uint16_t Value(uint16_t v) { return uint16_t(v ^ 0x8000u); }
 #endif
         void Lanes(float* los, float* his) const
         {
-            alignas(16) uint16_t a[8], b[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(a), lo);
-            _mm_store_si128(reinterpret_cast<__m128i*>(b), hi);
-            for (int k = 0; k < 8; ++k) {
+            alignas(16) uint16_t a[16], b[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(a), lo0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(a + 8), lo1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(b), hi0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(b + 8), hi1);
+            for (int k = 0; k < 16; ++k) {
                 los[k] = Value(a[k]);
                 his[k] = Value(b[k]);
             }
         }
     };
-    static __m128i Load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    static void Widen(__m128i x, __m128* f)
+    static Raw Load(const T* p)
+    {
+        return Raw{_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))};
+    }
+    static void Widen(const Raw& x, __m128* f)
     {
         const __m128i z = _mm_setzero_si128();
-        f[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, z));
-        f[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(x, z));
+        f[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(x.a, z));
+        f[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(x.a, z));
+        f[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(x.b, z));
+        f[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(x.b, z));
     }
 };
 
+// Eight floats (two loads) per step.
 struct Lanes32f
 {
     using T = float;
-    static constexpr int N = 4;
+    static constexpr int N = 8;
+    struct Raw
+    {
+        __m128 a, b;
+    };
     struct Range
     {
-        __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
-        __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+        __m128 lo0 = _mm_set1_ps(std::numeric_limits<float>::infinity()), lo1 = lo0;
+        __m128 hi0 = _mm_set1_ps(-std::numeric_limits<float>::infinity()), hi1 = hi0;
         // As BandRange::Add: a NaN sample leaves both unchanged.
-        void Add(__m128 x)
+        void Add(const Raw& x)
         {
-            lo = _mm_min_ps(x, lo);
-            hi = _mm_max_ps(x, hi);
+            lo0 = _mm_min_ps(x.a, lo0);
+            lo1 = _mm_min_ps(x.b, lo1);
+            hi0 = _mm_max_ps(x.a, hi0);
+            hi1 = _mm_max_ps(x.b, hi1);
         }
         void Lanes(float* los, float* his) const
         {
-            _mm_storeu_ps(los, lo);
-            _mm_storeu_ps(his, hi);
+            _mm_storeu_ps(los, lo0);
+            _mm_storeu_ps(los + 4, lo1);
+            _mm_storeu_ps(his, hi0);
+            _mm_storeu_ps(his + 4, hi1);
         }
     };
-    static __m128 Load(const T* p) { return _mm_loadu_ps(p); }
-    static void Widen(__m128 x, __m128* f) { f[0] = x; }
+    static Raw Load(const T* p) { return Raw{_mm_loadu_ps(p), _mm_loadu_ps(p + 4)}; }
+    static void Widen(const Raw& x, __m128* f)
+    {
+        f[0] = x.a;
+        f[1] = x.b;
+    }
 };
 
 template <typename T>
