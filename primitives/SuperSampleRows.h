@@ -426,6 +426,36 @@ void AddSegmentVector(const RowSegment<typename L::T>& seg, ptrdiff_t count, int
     }
     AddSegmentElements(seg, k, count, channels, work, range);
 }
+
+// Each entry of the segment one pass over the work row: one stream from memory
+// at a time is what the processor's prefetchers follow best.
+template <class L>
+void AddSegmentByRow(const RowSegment<typename L::T>& seg, ptrdiff_t count, int32_t channels,
+                     float* work, BandRange& range)
+{
+    using T = typename L::T;
+    RowSegment<T> pass;
+    pass.goOn = seg.goOn;
+    if (seg.lead) {
+        pass.lead = seg.lead;
+        pass.leadWeight = seg.leadWeight;
+        AddSegmentVector<L>(pass, count, channels, work, range);
+        pass.lead = nullptr;
+        pass.goOn = true;
+    }
+    pass.rowCount = 1;
+    for (int32_t r = 0; r < seg.rowCount; ++r) {
+        pass.rows = seg.rows + r;
+        AddSegmentVector<L>(pass, count, channels, work, range);
+        pass.goOn = true;
+    }
+    if (seg.rest) {
+        pass.rowCount = 0;
+        pass.rest = seg.rest;
+        pass.restWeight = seg.restWeight;
+        AddSegmentVector<L>(pass, count, channels, work, range);
+    }
+}
 #endif
 
 // One segment over `pixels` pixels.
@@ -436,8 +466,8 @@ void AddSegment(const RowSegment<T>& seg, int32_t pixels, int32_t stride, int32_
 #if defined(PRIM_VECTOR_PATHS)
     if constexpr (!std::is_same_v<T, int16_t>) {
         if (stride == channels) {
-            AddSegmentVector<typename LanesOf<T>::type>(seg, ptrdiff_t(pixels) * channels, channels,
-                                                        work, range);
+            AddSegmentByRow<typename LanesOf<T>::type>(seg, ptrdiff_t(pixels) * channels, channels,
+                                                       work, range);
             return;
         }
     }
