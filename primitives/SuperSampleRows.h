@@ -866,9 +866,11 @@ inline __m128d SumsToDouble(const int32_t* p)
 // Twelve packed sums from `p`: six pairs of doubles, scaled, rounded and kept
 // within their lanes' bounds.
 template <typename T, typename S>
-inline void ScaleTwelve(const S* p, const RowBounds& b, __m128d area, __m128d* v)
+__attribute__((always_inline)) inline void ScaleTwelve(const S* p, const RowBounds& b, __m128d area,
+                                                       __m128d* v)
 {
     const __m128d half = _mm_set1_pd(0.5);
+#pragma GCC unroll 6
     for (int k = 0; k < 6; ++k) {
         __m128d x = _mm_mul_pd(SumsToDouble(p + 2 * k), area);
         if constexpr (!std::is_same_v<T, float>)
@@ -887,11 +889,13 @@ ptrdiff_t ConvertVector(const S* sums, T* out, ptrdiff_t count, double area, con
         __m128d v[6];
         ScaleTwelve<T>(sums + e, b, a, v);
         if constexpr (std::is_same_v<T, float>) {
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
                 _mm_storeu_ps(out + e + 4 * k,
                               _mm_movelh_ps(_mm_cvtpd_ps(v[2 * k]), _mm_cvtpd_ps(v[2 * k + 1])));
         } else {
             __m128i q[3];
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k)
                 q[k] = _mm_unpacklo_epi64(_mm_cvttpd_epi32(v[2 * k]), _mm_cvttpd_epi32(v[2 * k + 1]));
             if constexpr (std::is_same_v<T, uint8_t>) {
