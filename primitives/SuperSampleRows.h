@@ -104,8 +104,8 @@ inline float Weighted(float v, double w)
     return static_cast<float>(static_cast<double>(v) * w);
 }
 
-// Elements from .. to (exclusive) of a row whose pixels lie `stride` elements
-// apart, `channels` of them summed; element e of pixel p is p x stride + e.
+// One segment over `pixels` pixels whose samples lie `stride` apart, the first
+// `channels` of each summed (sample c of pixel p is element p x stride + c).
 template <typename T>
 void AddSegmentPlain(const RowSegment<T>& seg, int32_t pixels, int32_t stride, int32_t channels,
                      float* work, BandRange& range)
@@ -135,8 +135,8 @@ void AddSegmentPlain(const RowSegment<T>& seg, int32_t pixels, int32_t stride, i
     }
 }
 
-// The same over contiguous elements first .. last - 1 (pixels packed, channel
-// of element e = e mod channels).
+// The same over packed elements first .. last - 1 (element e belongs to
+// channel e mod channels).
 template <typename T>
 void AddSegmentElements(const RowSegment<T>& seg, ptrdiff_t first, ptrdiff_t last, int32_t channels,
                         float* work, BandRange& range)
