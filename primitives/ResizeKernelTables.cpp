@@ -56,7 +56,7 @@ const EdgePassKernel EdgeFadeTable[9] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-const SuperSampleDispatch SuperSampleDispatchSlot = nullptr;
-const SuperSampleWorkBytes SuperSampleWorkBytesSlot = nullptr;
+// SuperSampleDispatchSlot and SuperSampleWorkBytesSlot are defined with the
+// dispatch, in SuperSampleDispatch.cpp.
 
 } // namespace prim::PRIM_VARIANT

@@ -83,22 +83,6 @@ PrimitiveStatus DirectResize(const ZImage& src, int cols, int rows, int mode, st
     }
 }
 
-// Whether the primitive library of this build has the resize mode.
-bool HasMode(int mode)
-{
-    ZImage probe(8, 8, GFL_GREY, 8, true);
-    std::vector<uint8_t> out;
-    return DirectResize(probe, 4, 4, mode, out) != StatusNotImplemented;
-}
-
-#define REQUIRE_MODE(mode)                                                                 \
-    do                                                                                     \
-    {                                                                                      \
-        if (!HasMode(mode))                                                                \
-            GTEST_SKIP() << "the primitive library of this build has no resize kernels of " \
-                            "mode " #mode " yet";                                          \
-    } while (0)
-
 uint16_t TypeOf(int channels)
 {
     return channels == 1 ? GFL_GREY : channels == 3 ? GFL_RGB : GFL_RGBA;
@@ -215,7 +199,6 @@ void ExpectEntryResults(const std::vector<ResizeCase>& cases, int mode)
 
 TEST(ZImageResize, ShrinkingBothDimensionsAveragesAreas)
 {
-    REQUIRE_MODE(InterpSuperSample);
     ExpectEntryResults({{37, 23, 15, 9}, {40, 20, 10, 5}, {9, 9, 1, 1}}, InterpSuperSample);
 
     ZImage src(1000, 500, GFL_RGB, 8, false);
@@ -229,7 +212,6 @@ TEST(ZImageResize, ShrinkingBothDimensionsAveragesAreas)
 
 TEST(ZImageResize, EnlargingOrKeepingADimensionInterpolatesCubically)
 {
-    REQUIRE_MODE(InterpCubic);
     ExpectEntryResults({{37, 23, 74, 46},
                         {37, 23, 37, 10},  // one dimension kept
                         {37, 23, 20, 40},  // one shrinks, one grows
@@ -251,7 +233,6 @@ TEST(ZImageResize, EnlargingOrKeepingADimensionInterpolatesCubically)
 
 TEST(ZImageResize, ReducesToTheAreaMeans)
 {
-    REQUIRE_MODE(InterpSuperSample);
     // Constant pictures stay constant at whole and fractional ratios.
     for (const int cols : {4, 5})
     {
@@ -319,8 +300,6 @@ TEST(ZImageResize, ReducesToTheAreaMeans)
 
 TEST(ZImageResize, IntoItselfReadsTheWholeSourceFirst)
 {
-    REQUIRE_MODE(InterpSuperSample);
-    REQUIRE_MODE(InterpCubic);
     ZImage src(120, 80, GFL_RGBA, 8, false);
     FillPattern(src, 4);
     const ZImage original(src);

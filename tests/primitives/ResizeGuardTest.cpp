@@ -8,6 +8,8 @@ namespace {
 // Whether this build writes resizes of the effective mode with these flags.
 bool Completed(int32_t interpolation, ImageSize srcSize)
 {
+    if (interpolation == InterpSuperSample)
+        return true;
     if (uint32_t(interpolation) & (InterpEdgeBlend | InterpEdgeFade))
         return false;
     const int32_t mode = ResizeEffectiveMode(interpolation, srcSize);
