@@ -390,6 +390,12 @@ TEST(ZImageFile, ReducedLoadsChooseTheirPathByName)
         EXPECT_EQ(image.height(), 50) << c.name;
         EXPECT_EQ(image.bitsPerComponent(), c.bits) << c.name;
     }
+    // A plain reduction of the whole file keeps the depth asked for.
+    ZImage reduced;
+    reduced.ID_ReadReduced((folder / "deep.png").string(), true, 30, 20);
+    EXPECT_EQ(reduced.width(), 30);
+    EXPECT_EQ(reduced.height(), 20);
+    EXPECT_EQ(reduced.bitsPerComponent(), 16);
 }
 
 TEST(ZImageFile, FailedStretchLeavesTheFittedPicture)
