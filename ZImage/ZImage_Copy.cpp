@@ -44,9 +44,9 @@ void AlphaInto(const ZImage& rgba, int w, int h, ZImage& grey)
     RunPath(path, run);
 }
 
-// The smaller of (origin + extent) and limit, less origin: the part of an
-// extent starting at origin that lies before limit. In 64 bits, as origin +
-// extent may pass INT_MAX.
+// How much of an extent starting at origin lies before limit: the smaller of
+// origin + extent and limit, less origin. In 64 bits, as origin + extent may
+// pass INT_MAX.
 int ClippedExtent(int origin, int extent, int limit)
 {
     return static_cast<int>(std::min<int64_t>(int64_t(origin) + extent, limit) - origin);
@@ -377,7 +377,7 @@ void ZImage::PasteBlend(ZImage& dst, int x, int y) const
         return;
     }
 
-    // Alpha as float in [0, 1] and the colours in dst's layout, for the part
+    // Alpha as float in [0, 1] and the colours in dst's layout, for the region
     // that lands in dst; both are made before dst is written.
     ZImage alpha(w, h, GFL_GREY, 32, false);
     AlphaInto(*this, w, h, alpha);

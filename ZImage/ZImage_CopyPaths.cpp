@@ -91,7 +91,7 @@ using R = const CopyRun&;
 
 // Indexed by source depth, source layout, destination depth, destination
 // layout (8, 16, float; grey, RGB, RGBA).
-const CopyPath kCopyPaths[81] = {
+constexpr CopyPath kCopyPaths[81] = {
     // grey 8 into ...
     {TL::None, TL::None, [](R r) { CopyImage8uC1(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
     {TL::None, TL::None, [](R r) { GreyIntoRgb(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
@@ -418,7 +418,7 @@ const CopyPath kCopyPaths[81] = {
 
 // Indexed by source depth, destination depth. The source is the alpha sample
 // of the first pixel; T holds the alpha channel in the source depth.
-const CopyPath kAlphaPaths[9] = {
+constexpr CopyPath kAlphaPaths[9] = {
     // 8-bit alpha into ...
     {TL::None, TL::None,
      [](R r) { CopyImage8uC4ChannelToC1(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
@@ -461,6 +461,15 @@ const CopyPath kAlphaPaths[9] = {
     {TL::None, TL::None,
      [](R r) { CopyImage32fC4ChannelToC1(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size); }},
 };
+
+constexpr bool EveryPathRuns(const CopyPath* paths, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!paths[i].run)
+            return false;
+    return true;
+}
+static_assert(EveryPathRuns(kCopyPaths, 81) && EveryPathRuns(kAlphaPaths, 9), "a pair of layouts without its steps");
 
 void* AllocateTemp(TempLayout layout, ImageSize size, int32_t* step)
 {

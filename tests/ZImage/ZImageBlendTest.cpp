@@ -64,7 +64,7 @@ float ClampedAlpha(double a)
 }
 
 // Expects dst to be before with src (RGBA of depth sd) composited at (x, y)
-// over the part that lands inside dst, and every other byte as before.
+// over the pixels that land inside dst, and every other byte as before.
 ::testing::AssertionResult BlendMatchesModel(const ZImage& src, int sd, const ZImage& dst, const ZImage& before,
                                              int dd, int dl, int x, int y)
 {
@@ -249,7 +249,7 @@ TEST(ZImageBlend, ChecksInOrderBeforeWriting)
 }
 
 // Offsets from the whole int range: refused unless they lie inside dst, else
-// the source is blended over the part that lands inside and nothing else
+// the source is blended over the pixels that land inside and nothing else
 // changes (checked under the sanitizers too).
 TEST(ZImageBlend, RandomOffsetsAreRefusedOrBlendedExactly)
 {

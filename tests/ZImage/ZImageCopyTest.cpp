@@ -31,18 +31,18 @@ std::vector<uint8_t> Bytes(const ZImage& im)
 // the float roundings, the one-off inputs of the 16-to-8 rule, saturation.
 double SampleValue(int depth, std::mt19937& rng)
 {
-    static const double special8[] = {0, 1, 127, 128, 254, 255};
-    static const double special16[] = {0, 1, 127, 128, 257, 32767, 32768, 65279, 65534, 65535};
-    static const double specialF[] = {0.0, 1.0, 0.5, -0.2, 1.5, -0.0, 0.25, 1.0 / 255, 127.5 / 255, 0.5 / 65535,
+    static const double notable8[] = {0, 1, 127, 128, 254, 255};
+    static const double notable16[] = {0, 1, 127, 128, 257, 32767, 32768, 65279, 65534, 65535};
+    static const double notableF[] = {0.0, 1.0, 0.5, -0.2, 1.5, -0.0, 0.25, 1.0 / 255, 127.5 / 255, 0.5 / 65535,
                                       32767.5 / 65535, 0.99999994, 1.0000001};
     std::uniform_int_distribution<int> pick(0, 3);
-    const bool special = pick(rng) == 0;
+    const bool notable = pick(rng) == 0;
     if (depth == D8)
-        return special ? special8[rng() % 6] : double(rng() % 256);
+        return notable ? notable8[rng() % 6] : double(rng() % 256);
     if (depth == D16)
-        return special ? special16[rng() % 10] : double(rng() % 65536);
-    if (special)
-        return double(float(specialF[rng() % 13]));
+        return notable ? notable16[rng() % 10] : double(rng() % 65536);
+    if (notable)
+        return double(float(notableF[rng() % 13]));
     return double(std::uniform_real_distribution<float>(-0.25f, 1.25f)(rng));
 }
 
