@@ -163,6 +163,43 @@ public:
     // The same into this image.
     void ResizeInPlace(int cols, int rows, int method);
 
+    // Region copies and pixel-format conversion. Grey, RGB and RGBA images of
+    // 8, 16 and 32 (float) bits; depth conversions map full value onto full
+    // value (255, 65535, 1.0), float saturates into the integer depths, colour
+    // into grey takes the weighted sum 0.299, 0.587, 0.114, and a destination
+    // alpha without a source alpha gets the full value. Every operation checks
+    // its arguments and allocates its temporaries before it writes anything.
+
+    // Copies the w x h region at (x, y) into dst at (dstX, dstY), converted to
+    // dst's type and depth; other pixels of dst stay. The region must lie
+    // inside both images ("Invalid Parameter"); a width or height below 1
+    // copies nothing. "Invalid Bitmap" for an empty or unsupported image.
+    void CopyRegion(int x, int y, int w, int h, ZImage& dst, int dstX, int dstY) const;
+    // Makes dst a copy of this image in the type and depth; dst may be this
+    // image, and is unchanged after a failure.
+    void ConvertTo(ZImage& dst, uint16_t type, int bits) const;
+    // Copies this image into dst at (x, y), clipped at dst's right and bottom
+    // edges; (x, y) must lie inside dst.
+    void Paste(ZImage& dst, int x, int y) const;
+    // Makes dst a grey image of depth bits (8, 16, 32) holding this RGBA
+    // image's alpha channel.
+    void ExtractAlpha(ZImage& dst, int bits) const;
+    // Writes a grey image of this image's size into the alpha channel of this
+    // RGBA image, converted to this image's depth.
+    void SetAlpha(const ZImage& grey);
+
+    // Composites this image over dst at (x, y) by its straight alpha (clamped
+    // to [0, 1]), clipped like Paste: per colour sample, in float,
+    // d = trunc(d * (1 - a) + a * c) for integer depths, with c this image's
+    // colour in dst's layout; dst's alpha channel stays. An image without
+    // alpha is pasted opaque.
+    void PasteBlend(ZImage& dst, int x, int y) const;
+    // Sample by sample with an image of the same size, type and depth: 8- and
+    // 16-bit images get (this + other) / 2, ties to even; float images the sum.
+    void AddInPlace(const ZImage& other);
+    // 8- and 16-bit: max(0, this - other) / 2, ties to even; float: the difference.
+    void SubtractInPlace(const ZImage& other);
+
 private:
     void Check() const
     {
