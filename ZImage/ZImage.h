@@ -135,6 +135,13 @@ public:
     // tagged "Convert".
     void Convert(int mode, int param);
 
+    // Debugging dumps, PNG with the kit's default settings (Write with quality
+    // -1): the alpha channel of an RGBA image as 8-bit grey; the image as 8-bit
+    // RGB; the image as 8-bit RGBA. Errors as ExtractAlpha, ConvertTo and Write.
+    void WriteAlphaPng(const std::string& path) const;
+    void WriteRgbPng(const std::string& path) const;
+    void WriteRgbaPng(const std::string& path) const;
+
     // Sanity check of a float image: 1 for the first component above 1e9, -1
     // for one below 0, 2 for a NaN (tested in that order, the first such
     // component decides and is logged), 0 when clean or not a float image.

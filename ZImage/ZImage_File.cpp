@@ -1,5 +1,5 @@
-// ZImage: picture files through the kit, the kit's depth change, the float
-// sanity check and the raw temporary files.
+// ZImage: picture files through the kit, the kit's depth change, the PNG
+// debugging dumps, the float sanity check and the raw temporary files.
 #include "ZImage/ZImage.h"
 
 #include <QDebug>
@@ -281,6 +281,27 @@ void ZImage::Convert(int mode, int param)
     const GflError code =
         ChangeColorDepth(bitmap, nullptr, static_cast<uint32_t>(mode), static_cast<uint32_t>(param));
     ThrowGflError(code, std::string(), "Convert");
+}
+
+void ZImage::WriteAlphaPng(const std::string& path) const
+{
+    ZImage alpha;
+    ExtractAlpha(alpha, 8);
+    alpha.Write(path, "png", -1);
+}
+
+void ZImage::WriteRgbPng(const std::string& path) const
+{
+    ZImage rgb;
+    ConvertTo(rgb, GFL_RGB, 8);
+    rgb.Write(path, "png", -1);
+}
+
+void ZImage::WriteRgbaPng(const std::string& path) const
+{
+    ZImage rgba;
+    ConvertTo(rgba, GFL_RGBA, 8);
+    rgba.Write(path, "png", -1);
 }
 
 int ZImage::CheckValues() const

@@ -441,6 +441,43 @@ TEST(ZImageFile, ConvertChangesEightBitLayouts)
     EXPECT_EQ(deep.type(), GFL_RGB);
 }
 
+TEST(ZImageFile, DebuggingDumpsAreEightBitPngs)
+{
+    const fs::path folder = NewFolder();
+    ZImage rgba(7, 5, GFL_RGBA, 16, false);
+    FillPattern(rgba);
+    ZImage alpha8, rgb8, rgba8;
+    rgba.ExtractAlpha(alpha8, 8);
+    rgba.ConvertTo(rgb8, GFL_RGB, 8);
+    rgba.ConvertTo(rgba8, GFL_RGBA, 8);
+
+    struct Case
+    {
+        void (ZImage::*dump)(const std::string&) const;
+        const ZImage* expected;
+    };
+    for (const Case& c : {Case{&ZImage::WriteAlphaPng, &alpha8}, Case{&ZImage::WriteRgbPng, &rgb8},
+                          Case{&ZImage::WriteRgbaPng, &rgba8}})
+    {
+        const std::string path = (folder / "dump.png").string();
+        (rgba.*c.dump)(path);
+        const std::vector<uint8_t> bytes = FileBytes(path);
+        ASSERT_GT(bytes.size(), 8u);
+        EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG", 4), 0);
+        EXPECT_EQ(PngLevelClass(bytes), 2);  // the kit's default level
+        ZImage back;
+        back.ID_Read(path, true);
+        EXPECT_TRUE(SamePixels(back, *c.expected));
+    }
+
+    // No alpha channel to dump; an empty image.
+    const ZImage rgb = Picture(3, 3, GFL_RGB, 8);
+    EXPECT_STREQ(Caught([&] { rgb.WriteAlphaPng((folder / "a.png").string()); }).what(), "Invalid Bitmap");
+    const ZImage empty;
+    EXPECT_STREQ(Caught([&] { empty.WriteRgbPng((folder / "b.png").string()); }).what(), "Invalid Bitmap");
+    EXPECT_FALSE(fs::exists(folder / "a.png"));
+}
+
 TEST(ZImageFile, CheckValuesReportsTheFirstBadComponent)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
