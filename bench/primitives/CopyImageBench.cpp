@@ -1,5 +1,6 @@
 // Layout copies on an 8000 x 4000 picture in every processor variant, beside a
 // memcpy of the same bytes.
+#include "BenchVariants.h"
 #include "primitives/Primitives.h"
 
 #include <benchmark/benchmark.h>
@@ -10,25 +11,11 @@
 namespace {
 
 constexpr ImageSize Picture{8000, 4000};
-const int32_t VariantCodes[CpuVariantCount] = {0, 32, 33, 35};
-const uint64_t VariantNeeds[CpuVariantCount] = {0, CpuFeatureSse3, CpuFeatureSsse3, CpuFeatureSse41};
-
-bool SelectVariant(benchmark::State& state, int variant)
-{
-    uint64_t mask = 0;
-    GetCpuInfo(&mask, nullptr);
-    if ((mask & VariantNeeds[variant]) != VariantNeeds[variant]) {
-        state.SkipWithError("variant not supported by this processor");
-        return false;
-    }
-    SelectPrimitiveVariant(VariantCodes[variant]);
-    return true;
-}
 
 template <typename T, int SrcPixel, int DstPixel, class F>
 void RunCopy(benchmark::State& state, F copy)
 {
-    if (!SelectVariant(state, int(state.range(0))))
+    if (!SelectBenchVariant(state, int(state.range(0))))
         return;
     const int32_t srcStep = Picture.width * SrcPixel * int32_t(sizeof(T));
     const int32_t dstStep = Picture.width * DstPixel * int32_t(sizeof(T));

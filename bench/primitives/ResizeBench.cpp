@@ -1,4 +1,5 @@
 // Resize timings per processor variant (the argument is the variant index).
+#include "BenchVariants.h"
 #include "primitives/Primitives.h"
 
 #include <benchmark/benchmark.h>
@@ -13,21 +14,7 @@
 
 namespace {
 
-const int32_t VariantCodes[CpuVariantCount] = {0, 32, 33, 35};
-
-bool SelectVariant(benchmark::State& state)
-{
-    uint64_t mask = 0;
-    GetCpuInfo(&mask, nullptr);
-    const uint64_t needs[CpuVariantCount] = {0, CpuFeatureSse3, CpuFeatureSsse3, CpuFeatureSse41};
-    const int v = int(state.range(0));
-    if ((mask & needs[v]) != needs[v]) {
-        state.SkipWithError("variant not supported by this processor");
-        return false;
-    }
-    SelectPrimitiveVariant(VariantCodes[v]);
-    return true;
-}
+bool SelectVariant(benchmark::State& state) { return SelectBenchVariant(state, int(state.range(0))); }
 
 template <typename T, int Channels>
 void RunResize(benchmark::State& state, ImageSize from, ImageSize to, int32_t interpolation,
@@ -58,7 +45,7 @@ void RunResize(benchmark::State& state, ImageSize from, ImageSize to, int32_t in
     }
     state.counters["Mpix/s"] = benchmark::Counter(double(to.width) * to.height * state.iterations() / 1e6,
                                                   benchmark::Counter::kIsRate);
-    SelectPrimitiveVariant(VariantCodes[0]);
+    SelectPrimitiveVariant(BenchVariantCodes[0]);
 }
 
 void BilinearEnlarge8uC3(benchmark::State& state)

@@ -4,6 +4,7 @@
 // a fractional one (8000 x 4000 -> 2048 x 1024) and a large fractional one
 // (16000 x 8000 -> 4096 x 2048), as the picture cache and the export pyramid
 // make them.
+#include "BenchVariants.h"
 #include "primitives/Primitives.h"
 
 #include <benchmark/benchmark.h>
@@ -21,21 +22,7 @@
 
 namespace {
 
-const int32_t VariantCodes[CpuVariantCount] = {0, 32, 33, 35};
-
-bool SelectVariant(benchmark::State& state)
-{
-    uint64_t mask = 0;
-    GetCpuInfo(&mask, nullptr);
-    const uint64_t needs[CpuVariantCount] = {0, CpuFeatureSse3, CpuFeatureSsse3, CpuFeatureSse41};
-    const int v = int(state.range(0));
-    if ((mask & needs[v]) != needs[v]) {
-        state.SkipWithError("variant not supported by this processor");
-        return false;
-    }
-    SelectPrimitiveVariant(VariantCodes[v]);
-    return true;
-}
+bool SelectVariant(benchmark::State& state) { return SelectBenchVariant(state, int(state.range(0))); }
 
 // One source image at a time, kept while the benchmarks of one shape run (the
 // largest is 1.5 GB).
@@ -104,7 +91,7 @@ void Reduce(benchmark::State& state, ImageSize from, ImageSize to, Entry<T, Chan
     }
     state.counters["Mpix/s"] = benchmark::Counter(double(from.width) * from.height * state.iterations() / 1e6,
                                                   benchmark::Counter::kIsRate);
-    SelectPrimitiveVariant(VariantCodes[0]);
+    SelectPrimitiveVariant(BenchVariantCodes[0]);
 }
 
 #ifdef HAVE_OPENCV
