@@ -72,16 +72,7 @@ inline int32_t HalfEvenStep(float t)
     return ((n & 1) != 0 && float(n) == t) ? n - 1 : n;
 }
 
-#if defined(PRIM_VECTOR_PATHS)
-inline __m128i HalfEvenStep4(__m128 t)
-{
-    const __m128i n = _mm_cvttps_epi32(t);
-    const __m128i odd = _mm_and_si128(n, _mm_set1_epi32(1));
-    const __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(t, _mm_cvtepi32_ps(n)));
-    return _mm_sub_epi32(n, _mm_and_si128(odd, exact));
-}
-
-// Packs eight 32-bit lanes holding values from 0 to 65535 into 16-bit lanes.
+// Packs eight 32-bit lanes into 16-bit lanes, clamped to 0 .. 65535 (SSE2 and up).
 inline __m128i PackU32ToU16(__m128i lo, __m128i hi)
 {
 #if defined(__SSE4_1__)
@@ -92,6 +83,16 @@ inline __m128i PackU32ToU16(__m128i lo, __m128i hi)
     return _mm_xor_si128(packed, _mm_set1_epi16(int16_t(0x8000)));
 #endif
 }
+
+#if defined(PRIM_VECTOR_PATHS)
+inline __m128i HalfEvenStep4(__m128 t)
+{
+    const __m128i n = _mm_cvttps_epi32(t);
+    const __m128i odd = _mm_and_si128(n, _mm_set1_epi32(1));
+    const __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(t, _mm_cvtepi32_ps(n)));
+    return _mm_sub_epi32(n, _mm_and_si128(odd, exact));
+}
+
 
 // Packs eight 32-bit lanes into 16-bit lanes keeping the low 16 bits of each.
 inline __m128i PackLow16(__m128i lo, __m128i hi)

@@ -11,6 +11,7 @@
 // shuffles from SSSE3 on) compute several pixels or channels side by side
 // with these same operations, and the plain loops finish the rows, so every
 // build gives the same bytes.
+#include "primitives/PixelRows.h"
 #include "primitives/ResizeKernels.h"
 #include "primitives/ResizeRowWindow.h"
 #include "primitives/ResizeStore.h"
@@ -287,17 +288,6 @@ struct BlendWeights
     }
 };
 
-// Eight 32-bit lanes into 16-bit lanes, clamped to 0 .. 65535.
-inline __m128i PackClampU16(__m128i lo, __m128i hi)
-{
-#if defined(__SSE4_1__)
-    return _mm_packus_epi32(lo, hi);
-#else
-    const __m128i bias = _mm_set1_epi32(32768);
-    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias));
-    return _mm_xor_si128(packed, _mm_set1_epi16(int16_t(0x8000)));
-#endif
-}
 
 // Packed blend: count consecutive values. Returns the values done by the
 // vector path; the rest is left to the plain loop.
@@ -320,7 +310,7 @@ int32_t CubicRowBlendVector(T* d, int32_t count, const float* w, const float* b0
         for (; k + 8 <= count; k += 8) {
             const __m128i r0 = RoundResizedUnsigned4(bw.At(b0, b1, b2, b3, k));
             const __m128i r1 = RoundResizedUnsigned4(bw.At(b0, b1, b2, b3, k + 4));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), PackClampU16(r0, r1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), PackU32ToU16(r0, r1));
         }
     } else if constexpr (std::is_same_v<T, float>) {
         for (; k + 8 <= count; k += 8) {
