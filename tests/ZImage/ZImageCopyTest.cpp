@@ -16,7 +16,7 @@
 #include <vector>
 
 using namespace copytest;
-using zimagetest::Caught;
+
 
 namespace
 {

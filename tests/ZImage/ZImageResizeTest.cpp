@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using zimagetest::Caught;
+
 using zimagetest::ScopedHooks;
 
 namespace

@@ -3,6 +3,7 @@
 // and catching a ZException.
 #pragma once
 
+#include "core/CaughtException.h"
 #include "core/ZException.h"
 #include "imagekit/ImageKit.h"
 
@@ -54,19 +55,4 @@ public:
     HookState& state() { return g_hooks; }
 };
 
-// Runs f, which must throw a ZException, and returns it.
-template <typename F>
-ZException Caught(F f)
-{
-    try
-    {
-        f();
-    }
-    catch (const ZException& e)
-    {
-        return e;
-    }
-    ADD_FAILURE() << "no ZException thrown";
-    return ZException("", "");
-}
 }  // namespace zimagetest

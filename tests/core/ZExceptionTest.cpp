@@ -1,4 +1,5 @@
 // ZException, its where-texts and the helpers that word failures of the image code.
+#include "core/CaughtException.h"
 #include "core/ZException.h"
 
 #include <gtest/gtest.h>
@@ -28,21 +29,6 @@ fs::path FreshFolder()
     return dir;
 }
 
-// Runs f, which must throw a ZException, and returns it.
-template <typename F>
-ZException Caught(F f)
-{
-    try
-    {
-        f();
-    }
-    catch (const ZException& e)
-    {
-        return e;
-    }
-    ADD_FAILURE() << "no ZException thrown";
-    return ZException("", "");
-}
 
 std::string Absolute(const std::string& path)
 {
