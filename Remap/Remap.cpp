@@ -19,6 +19,7 @@ const char kFile[] = "Remap/Remap";
 const double kPi = 3.141592653589793;
 const double kDegreesPerHalfRadian = 114.59155902616465; // 360 / pi
 const int kChunkRows = 8; // rows a thread takes at a time
+const int kPrefetchDistance = 16; // pixels
 
 // Truncation toward zero; values without an int (NaN, infinities, out of range) give 0,
 // which the allocation then refuses.
@@ -211,6 +212,10 @@ void Remap::Do(int threadCount)
                     uint8_t* const pixel = out + 3 * static_cast<ptrdiff_t>(i);
                     bool taken;
                     if (fastBilinear) {
+                        // The source pixels of a later pixel of the row, while this one waits.
+                        const int ahead = i + kPrefetchDistance;
+                        if (ahead < columns && buffers.drawn[ahead])
+                            bilinear.Prefetch(buffers.x[ahead], buffers.y[ahead]);
                         taken = bilinear.Sample(static_cast<float>(buffers.x[i]), static_cast<float>(buffers.y[i]),
                                                 pixel);
                     } else {

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace {
@@ -79,6 +80,7 @@ void RemapRows::SourcePositionsRow(int j, RemapRowBuffers& buffers) const
     const __m128d radius = _mm_set1_pd(cam.radius);
     const __m128d lutSize = _mm_set1_pd(Camera::LUT_SIZE);
     const __m128d lastEntry = _mm_set1_pd(table[Camera::LUT_SIZE]);
+    const __m128d smallest = _mm_set1_pd(std::numeric_limits<double>::min());
     const __m128d cx = _mm_set1_pd(cam.cx);
     const __m128d cy = _mm_set1_pd(cam.cy);
     const __m128d b0 = _mm_set1_pd(B[0]), b1 = _mm_set1_pd(B[1]), b2 = _mm_set1_pd(B[2]);
@@ -119,18 +121,24 @@ void RemapRows::SourcePositionsRow(int j, RemapRowBuffers& buffers) const
             const __m128d e1 = _mm_set_pd(table[i1 + 1], table[i0 + 1]);
             const __m128d t = _mm_sub_pd(scaled, _mm_cvtepi32_pd(ir));
             const __m128d lerp = _mm_add_pd(_mm_mul_pd(e0, _mm_sub_pd(one, t)), _mm_mul_pd(t, e1));
-            __m128d undistorted = Select(_mm_cmpge_pd(scaled, lutSize), lastEntry, lerp);
-            undistorted = Select(_mm_cmpgt_pd(r, one), _mm_mul_pd(r, lastEntry), undistorted);
-            // r = 0 keeps dx and dy as they are: a factor of exactly 1.
-            const __m128d s = Select(_mm_cmpneq_pd(r, zero), _mm_div_pd(undistorted, r), one);
+            __m128d undistorted = lerp;
+            const __m128d atLastEntry = _mm_cmpge_pd(scaled, lutSize);
+            if (_mm_movemask_pd(atLastEntry) != 0) { // r = 1 or beyond: the corners and outside
+                undistorted = Select(atLastEntry, lastEntry, undistorted);
+                undistorted = Select(_mm_cmpgt_pd(r, one), _mm_mul_pd(r, lastEntry), undistorted);
+            }
+            // r = 0 (then dx = dy = 0) keeps dx and dy: dividing by the smallest normal
+            // number instead gives a factor of 0 and the same zeros.
+            const __m128d s = _mm_div_pd(undistorted, _mm_max_pd(smallest, r));
             dx = _mm_mul_pd(dx, s);
             const __m128d dys = _mm_mul_pd(dy, s);
-            // backward * (dy + cy, dx + cx, 1), summed as the camera sums it.
+            // backward * (dy + cy, dx + cx, 1). The camera's sums start from 0, which
+            // can only turn a -0 result into +0: no angle depends on that sign.
             const __m128d v0 = _mm_add_pd(dys, cy);
             const __m128d v1 = _mm_add_pd(dx, cx);
-            _mm_store_pd(rayX + i, _mm_add_pd(_mm_add_pd(_mm_add_pd(zero, _mm_mul_pd(b0, v0)), _mm_mul_pd(b3, v1)), b6));
-            _mm_store_pd(rayY + i, _mm_add_pd(_mm_add_pd(_mm_add_pd(zero, _mm_mul_pd(b1, v0)), _mm_mul_pd(b4, v1)), b7));
-            _mm_store_pd(rayZ + i, _mm_add_pd(_mm_add_pd(_mm_add_pd(zero, _mm_mul_pd(b2, v0)), _mm_mul_pd(b5, v1)), b8));
+            _mm_store_pd(rayX + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, v0), _mm_mul_pd(b3, v1)), b6));
+            _mm_store_pd(rayY + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(b1, v0), _mm_mul_pd(b4, v1)), b7));
+            _mm_store_pd(rayZ + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(b2, v0), _mm_mul_pd(b5, v1)), b8));
         }
 
         // Camera::ToWorld: the normalised ray, h = min(1, |(Y, Z)|) and Z / h.
@@ -183,67 +191,6 @@ Bilinear8::Bilinear8(const ZImage& src)
 {
     // Rows padded beyond their pixels leave room for the fourth byte of the last pixel.
     m_fourByteLoadsSafe = m_bytesPerPixel >= 4 || m_bytesPerLine > static_cast<ptrdiff_t>(m_width) * m_bytesPerPixel;
-}
-
-namespace {
-
-inline __m128i Load4(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm_cvtsi32_si128(v);
-}
-
-// Two pixels' four bytes as two vectors of four floats.
-inline void ToFloats(__m128i a, __m128i b, __m128& fa, __m128& fb)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i words = _mm_unpacklo_epi8(_mm_unpacklo_epi32(a, b), zero);
-    fa = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
-    fb = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero));
-}
-
-} // namespace
-
-bool Bilinear8::Sample(float x, float y, uint8_t* rgb) const
-{
-    // Compared in double, as Interpolate does, so that huge widths stay exact.
-    if (!(static_cast<double>(x) < m_width && static_cast<double>(y) < m_height))
-        return false;
-    const int i0 = static_cast<int>(x);
-    const int j0 = static_cast<int>(y);
-    int i1 = i0 + 1;
-    if (i1 == m_width)
-        i1 = 0;
-    const int j1 = j0 + 1 < m_height ? j0 + 1 : m_height - 1;
-    if (!m_fourByteLoadsSafe && j1 == m_height - 1 && (i0 == m_width - 1 || i1 == m_width - 1))
-        return SampleNearEnd(x, y, rgb);
-
-    const uint8_t* row0 = m_data + j0 * m_bytesPerLine;
-    const uint8_t* row1 = m_data + j1 * m_bytesPerLine;
-    const ptrdiff_t o0 = static_cast<ptrdiff_t>(i0) * m_bytesPerPixel;
-    const ptrdiff_t o1 = static_cast<ptrdiff_t>(i1) * m_bytesPerPixel;
-    __m128 p00, p10, p01, p11;
-    ToFloats(Load4(row0 + o0), Load4(row0 + o1), p00, p10);
-    ToFloats(Load4(row1 + o0), Load4(row1 + o1), p01, p11);
-
-    const float f = x - static_cast<float>(i0);
-    const float g = y - static_cast<float>(j0);
-    const __m128 w0 = _mm_set1_ps(1.0f - f), w1 = _mm_set1_ps(f);
-    const __m128 g0 = _mm_set1_ps(1.0f - g), g1 = _mm_set1_ps(g);
-    // Products are never -0 here, so the sums' starting 0 changes nothing.
-    const __m128 row0Sum = _mm_add_ps(_mm_mul_ps(w0, p00), _mm_mul_ps(w1, p10));
-    const __m128 row1Sum = _mm_add_ps(_mm_mul_ps(w0, p01), _mm_mul_ps(w1, p11));
-    __m128 v = _mm_add_ps(_mm_mul_ps(g0, row0Sum), _mm_mul_ps(g1, row1Sum));
-    v = _mm_mul_ps(_mm_mul_ps(v, _mm_set1_ps(kScale8)), _mm_set1_ps(255.0f));
-    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    const __m128i ints = _mm_cvttps_epi32(v);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(ints, ints), ints);
-    const int packed = _mm_cvtsi128_si32(bytes);
-    rgb[0] = static_cast<uint8_t>(packed);
-    rgb[1] = static_cast<uint8_t>(packed >> 8);
-    rgb[2] = static_cast<uint8_t>(packed >> 16);
-    return true;
 }
 
 bool Bilinear8::SampleNearEnd(float x, float y, uint8_t* rgb) const

@@ -58,9 +58,13 @@ inline __m128d LargeRange(__m128d x, __m128d a)
     const __m128d positive = _mm_mul_pd(_mm_set1_pd(2.0), _mm_add_pd(s, sr));
     if (!kMaybeNegative)
         return positive;
+    const __m128d isNegative = _mm_cmplt_pd(x, _mm_setzero_pd());
+    const int negativeLanes = _mm_movemask_pd(isNegative);
+    if (negativeLanes == 0)
+        return positive;
     const __m128d negative = _mm_sub_pd(_mm_set1_pd(3.14159265358979311600e+00),
                                         _mm_mul_pd(_mm_set1_pd(2.0), _mm_add_pd(s, _mm_sub_pd(sr, PiHalfLo()))));
-    return Select(_mm_cmplt_pd(x, _mm_setzero_pd()), negative, positive);
+    return negativeLanes == 3 ? negative : Select(isNegative, negative, positive);
 }
 
 template <bool kMaybeNegative>
