@@ -19,7 +19,6 @@ const char kFile[] = "Remap/Remap";
 const double kPi = 3.141592653589793;
 const double kDegreesPerHalfRadian = 114.59155902616465; // 360 / pi
 const int kChunkRows = 8; // rows a thread takes at a time
-const int kPrefetchDistance = 16; // pixels
 
 // Truncation toward zero; values without an int (NaN, infinities, out of range) give 0,
 // which the allocation then refuses.
@@ -94,16 +93,12 @@ bool SamplePixel(const Source& s, int method, double x, double y, float* buffer)
     }
 }
 
-// A band of destination rows drawn by one thread. Pixels where no sample is taken repeat
-// the last sample; before the band's first sample that one belongs to the rows above,
-// so such pixels are listed and written once every band is done.
+// A band of destination rows drawn by one thread, and where its samples went.
 struct Band
 {
     int firstRow = 0;
     int endRow = 0;
-    bool sampled = false;
-    uint8_t last[3] = {0, 0, 0};
-    std::vector<int64_t> pending; // byte offsets in the destination
+    RemapBandState state;
 };
 
 } // namespace
@@ -206,31 +201,20 @@ void Remap::Do(int threadCount)
             for (int j = band.firstRow; j < band.endRow; ++j) {
                 rows.SourcePositionsRow(j, buffers);
                 uint8_t* const out = dstData + j * dstBytesPerLine;
+                if (fastBilinear) {
+                    DrawRowBilinear8(bilinear, buffers, columns, dstData, out, band.state);
+                    continue;
+                }
                 for (int i = 0; i < columns; ++i) {
                     if (!buffers.drawn[i])
                         continue;
                     uint8_t* const pixel = out + 3 * static_cast<ptrdiff_t>(i);
-                    bool taken;
-                    if (fastBilinear) {
-                        // The source pixels of a later pixel of the row, while this one waits.
-                        const int ahead = i + kPrefetchDistance;
-                        if (ahead < columns && buffers.drawn[ahead])
-                            bilinear.Prefetch(buffers.x[ahead], buffers.y[ahead]);
-                        taken = bilinear.Sample(static_cast<float>(buffers.x[i]), static_cast<float>(buffers.y[i]),
-                                                pixel);
+                    if (SamplePixel(src, sampling, buffers.x[i], buffers.y[i], sample)) {
+                        for (int c = 0; c < 3; ++c)
+                            pixel[c] = SampleToByte(sample[c]);
+                        band.state.last = pixel;
                     } else {
-                        taken = SamplePixel(src, sampling, buffers.x[i], buffers.y[i], sample);
-                        if (taken)
-                            for (int c = 0; c < 3; ++c)
-                                pixel[c] = SampleToByte(sample[c]);
-                    }
-                    if (taken) {
-                        std::memcpy(band.last, pixel, 3);
-                        band.sampled = true;
-                    } else if (band.sampled) {
-                        std::memcpy(pixel, band.last, 3);
-                    } else {
-                        band.pending.push_back(pixel - dstData);
+                        band.state.Repeat(pixel, dstData);
                     }
                 }
             }
@@ -255,10 +239,10 @@ void Remap::Do(int threadCount)
     // The last sample carried across bands, in row order.
     uint8_t carry[3] = {0, 0, 0};
     for (const Band& band : bands) {
-        for (int64_t offset : band.pending)
+        for (int64_t offset : band.state.pending)
             std::memcpy(dstData + offset, carry, 3);
-        if (band.sampled)
-            std::memcpy(carry, band.last, 3);
+        if (band.state.last)
+            std::memcpy(carry, band.state.last, 3);
     }
 }
 

@@ -16,7 +16,6 @@
 
 #include "Remap/Camera.h"
 
-#include <emmintrin.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -110,6 +109,29 @@ private:
     bool m_fourByteLoadsSafe; // a 4-byte load at any pixel stays inside the buffer
 };
 
+// What a band of destination rows (drawn by one thread, rows in order) knows of its
+// samples. A pixel where no sample is taken repeats the last sample; before the band's
+// first sample that one lies in the bands above, so such pixels wait in pending until
+// every band is drawn.
+struct RemapBandState
+{
+    const uint8_t* last = nullptr; // the last pixel that took a sample; null before the first
+    std::vector<int64_t> pending;  // byte offsets from the destination's first pixel
+
+    void Repeat(uint8_t* pixel, const uint8_t* dstData)
+    {
+        if (last)
+            std::memcpy(pixel, last, 3);
+        else
+            pending.push_back(pixel - dstData);
+    }
+};
+
+// Draws the pixels of one destination row (out, dstData being the destination's first
+// pixel) from its source positions with Bilinear8::Sample.
+void DrawRowBilinear8(const Bilinear8& bilinear, const RemapRowBuffers& row, int columns, uint8_t* dstData,
+                      uint8_t* out, RemapBandState& band);
+
 // Stores a sample in 0 .. 1 as the remap's byte: value * 255 in single precision,
 // clamped to 0 .. 255 (NaN gives 0) and truncated toward zero.
 inline uint8_t SampleToByte(float value)
@@ -121,65 +143,3 @@ inline uint8_t SampleToByte(float value)
         return static_cast<uint8_t>(static_cast<int>(v));
     return 0;
 }
-
-namespace remaprows {
-
-inline __m128i Load4(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm_cvtsi32_si128(v);
-}
-
-// Two pixels' four bytes as two vectors of four floats.
-inline void ToFloats(__m128i a, __m128i b, __m128& fa, __m128& fb)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i words = _mm_unpacklo_epi8(_mm_unpacklo_epi32(a, b), zero);
-    fa = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
-    fb = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero));
-}
-
-} // namespace remaprows
-
-inline bool Bilinear8::Sample(float x, float y, uint8_t* rgb) const
-{
-    // Compared in double, as Interpolate does, so that huge widths stay exact.
-    if (!(static_cast<double>(x) < m_width && static_cast<double>(y) < m_height))
-        return false;
-    const int i0 = static_cast<int>(x);
-    const int j0 = static_cast<int>(y);
-    int i1 = i0 + 1;
-    if (i1 == m_width)
-        i1 = 0;
-    const int j1 = j0 + 1 < m_height ? j0 + 1 : m_height - 1;
-    if (!m_fourByteLoadsSafe && j1 == m_height - 1 && (i0 == m_width - 1 || i1 == m_width - 1))
-        return SampleNearEnd(x, y, rgb);
-
-    const uint8_t* row0 = m_data + j0 * m_bytesPerLine;
-    const uint8_t* row1 = m_data + j1 * m_bytesPerLine;
-    const ptrdiff_t o0 = static_cast<ptrdiff_t>(i0) * m_bytesPerPixel;
-    const ptrdiff_t o1 = static_cast<ptrdiff_t>(i1) * m_bytesPerPixel;
-    __m128 p00, p10, p01, p11;
-    remaprows::ToFloats(remaprows::Load4(row0 + o0), remaprows::Load4(row0 + o1), p00, p10);
-    remaprows::ToFloats(remaprows::Load4(row1 + o0), remaprows::Load4(row1 + o1), p01, p11);
-
-    const float f = x - static_cast<float>(i0);
-    const float g = y - static_cast<float>(j0);
-    const __m128 w0 = _mm_set1_ps(1.0f - f), w1 = _mm_set1_ps(f);
-    const __m128 g0 = _mm_set1_ps(1.0f - g), g1 = _mm_set1_ps(g);
-    // Products are never -0 here, so the sums' starting 0 changes nothing.
-    const __m128 row0Sum = _mm_add_ps(_mm_mul_ps(w0, p00), _mm_mul_ps(w1, p10));
-    const __m128 row1Sum = _mm_add_ps(_mm_mul_ps(w0, p01), _mm_mul_ps(w1, p11));
-    __m128 v = _mm_add_ps(_mm_mul_ps(g0, row0Sum), _mm_mul_ps(g1, row1Sum));
-    v = _mm_mul_ps(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(1.0 / 255.0))), _mm_set1_ps(255.0f));
-    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    const __m128i ints = _mm_cvttps_epi32(v);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(ints, ints), ints);
-    const int packed = _mm_cvtsi128_si32(bytes);
-    rgb[0] = static_cast<uint8_t>(packed);
-    rgb[1] = static_cast<uint8_t>(packed >> 8);
-    rgb[2] = static_cast<uint8_t>(packed >> 16);
-    return true;
-}
-

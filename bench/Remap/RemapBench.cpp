@@ -186,6 +186,7 @@ void BM_OpenCVMaps(benchmark::State& state)
     const int saved = cv::getNumThreads();
     cv::setNumThreads(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
     cv::Mat mapX[6], mapY[6];
+    ComputeMaps(size, mapX, mapY); // the maps' memory touched once, as for the faces
     PixelClock clock;
     for (auto _ : state) {
         clock.Start();

@@ -386,6 +386,14 @@ TEST(Remap, PixelsWithoutASampleRepeatTheLastOne)
             EXPECT_EQ(Pixel(view, 0, 7), Pixel(view, 0, 8));
             EXPECT_EQ(255, Pixel(view, 0, 8)[2]);
         }
+        // With 5 rows the centre ray is exactly vertical: no yaw, the pixel is skipped
+        // and keeps the black of the fresh destination.
+        if (k == 2) {
+            const ZImage view = Render(down, 0);
+            EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(view, 0, 2));
+            EXPECT_EQ(255, Pixel(view, 0, 1)[2]);
+            EXPECT_EQ(255, Pixel(view, 0, 3)[2]);
+        }
     }
 }
 
