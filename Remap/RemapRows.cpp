@@ -7,18 +7,15 @@
 #include <emmintrin.h>
 
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 const double kPi = 3.141592653589793;
 const float kScale8 = static_cast<float>(1.0 / 255.0);
 
-inline __m128d Select(__m128d mask, __m128d ifTrue, __m128d ifFalse)
-{
-    return _mm_or_pd(_mm_and_pd(mask, ifTrue), _mm_andnot_pd(mask, ifFalse));
-}
+using remapvec::Select;
 
 } // namespace
 
@@ -185,9 +182,7 @@ Bilinear8::Bilinear8(const ZImage& src)
       m_bytesPerLine(src.bytesPerLine()),
       m_bytesPerPixel(src.bytesPerPixel()),
       m_width(src.width()),
-      m_height(src.height()),
-      m_widthF(static_cast<float>(m_width)),
-      m_heightF(static_cast<float>(m_height))
+      m_height(src.height())
 {
     // Rows padded beyond their pixels leave room for the fourth byte of the last pixel.
     m_fourByteLoadsSafe = m_bytesPerPixel >= 4 || m_bytesPerLine > static_cast<ptrdiff_t>(m_width) * m_bytesPerPixel;

@@ -9,18 +9,20 @@
 //
 // SourcePositionsRow computes a row two pixels at a time with SSE2, with the
 // same operations in the same order as Camera::ToWorld, so that everything up to
-// the two arc cosines is identical to the bit; the arc cosines come from
-// AcosPd, within one unit in the last place of the C library's. SourcePosition
-// is the plain per-pixel form the row is compared against.
+// the two arc cosines is identical to the bit (but for the sign of a zero, which
+// no angle depends on); the arc cosines come from AcosPd, within one unit in the
+// last place of the C library's. SourcePosition is the plain per-pixel form the
+// row is compared against.
 #pragma once
 
 #include "Remap/Camera.h"
-
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+class ZImage;
 
 // Per-thread row buffers for RemapRows::SourcePositionsRow.
 struct RemapRowBuffers
@@ -75,7 +77,7 @@ private:
 class Bilinear8
 {
 public:
-    explicit Bilinear8(const class ZImage& src);
+    explicit Bilinear8(const ZImage& src);
 
     // Samples at (x, y) into rgb[0..2]; false, writing nothing, when the position
     // is outside the source (x or y not below the width or height; both must be
@@ -100,12 +102,11 @@ private:
 
     bool SampleNearEnd(float x, float y, uint8_t* rgb) const;
 
-    const class ZImage& m_src;
+    const ZImage& m_src;
     const uint8_t* m_data;
     ptrdiff_t m_bytesPerLine;
     int m_bytesPerPixel;
     int m_width, m_height;
-    float m_widthF, m_heightF;
     bool m_fourByteLoadsSafe; // a 4-byte load at any pixel stays inside the buffer
 };
 

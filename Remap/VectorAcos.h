@@ -12,12 +12,13 @@
 
 namespace remapvec {
 
-namespace detail {
-
+// Lane by lane: ifTrue where mask is all ones, ifFalse where it is zero.
 inline __m128d Select(__m128d mask, __m128d ifTrue, __m128d ifFalse)
 {
     return _mm_or_pd(_mm_and_pd(mask, ifTrue), _mm_andnot_pd(mask, ifFalse));
 }
+
+namespace detail {
 
 // r(z) = z P(z) / Q(z): asin s = s + s r(s^2) for |s| <= 0.5.
 inline __m128d AsinRatio(__m128d z)
