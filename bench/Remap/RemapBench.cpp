@@ -1,5 +1,6 @@
 // Cube faces from an 8000 x 4000 RGB8 equirectangular picture: the six 90-degree
-// views of the export, at 512 and 2048 pixels, on one thread and on every core.
+// views of the export, at 512 and 2048 pixels, on one thread and on every core
+// (and the preview's 512-pixel faces from the picture reduced to 2276 x 1138).
 // Figures are nanoseconds per face pixel (ns_per_pixel).
 //
 // With OpenCV installed, the same views through cv::remap (bilinear, columns
@@ -32,22 +33,32 @@ const double kPi = 3.141592653589793;
 const float kFaces[6][2] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {0, 90}, {0, -90}}; // yaw, pitch
 
 // A picture with detail everywhere: smooth colour ramps plus a hashed texture.
+ZImage* MakeSource(int width, int height)
+{
+    auto* img = new ZImage(width, height, GFL_RGB, 8, false);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = img->getData(0, y);
+        for (int x = 0; x < width; ++x) {
+            uint32_t h = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 2246822519u;
+            h ^= h >> 15;
+            p[3 * x + 0] = static_cast<uint8_t>(x * 255 / width);
+            p[3 * x + 1] = static_cast<uint8_t>(y * 255 / height);
+            p[3 * x + 2] = static_cast<uint8_t>(h);
+        }
+    }
+    return img;
+}
+
 ZImage& Source()
 {
-    static ZImage* image = [] {
-        auto* img = new ZImage(kSrcWidth, kSrcHeight, GFL_RGB, 8, false);
-        for (int y = 0; y < kSrcHeight; ++y) {
-            uint8_t* p = img->getData(0, y);
-            for (int x = 0; x < kSrcWidth; ++x) {
-                uint32_t h = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 2246822519u;
-                h ^= h >> 15;
-                p[3 * x + 0] = static_cast<uint8_t>(x * 255 / kSrcWidth);
-                p[3 * x + 1] = static_cast<uint8_t>(y * 255 / kSrcHeight);
-                p[3 * x + 2] = static_cast<uint8_t>(h);
-            }
-        }
-        return img;
-    }();
+    static ZImage* image = MakeSource(kSrcWidth, kSrcHeight);
+    return *image;
+}
+
+// The size the preview locks a picture at for its 512-pixel faces.
+ZImage& PreviewSource()
+{
+    static ZImage* image = MakeSource(2276, 1138);
     return *image;
 }
 
@@ -70,11 +81,10 @@ private:
 };
 
 // Args: face size, threads (0: every core).
-void BM_RemapSixFaces(benchmark::State& state)
+void RemapSixFaces(benchmark::State& state, ZImage& src)
 {
     const int size = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
-    ZImage& src = Source();
     std::vector<std::unique_ptr<ZImage>> faces;
     for (int f = 0; f < 6; ++f)
         faces.push_back(std::make_unique<ZImage>(size, size, GFL_RGB, 8, true));
@@ -100,6 +110,16 @@ void BM_RemapSixFaces(benchmark::State& state)
     clock.Report(state, size);
     state.counters["threads"] = threads > 0 ? threads : std::thread::hardware_concurrency();
 }
+void BM_RemapSixFaces(benchmark::State& state)
+{
+    RemapSixFaces(state, Source());
+}
+// The preview's case: 512-pixel faces from the picture at 2276 x 1138.
+void BM_RemapSixPreviewFaces(benchmark::State& state)
+{
+    RemapSixFaces(state, PreviewSource());
+}
+BENCHMARK(BM_RemapSixPreviewFaces)->Args({512, 1})->Args({512, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RemapSixFaces)
     ->Args({512, 1})
     ->Args({512, 0})
