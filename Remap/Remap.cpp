@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -221,20 +222,34 @@ void Remap::Do(int threadCount)
         }
     };
 
+    // Memory for the row buffers and the waiting pixels can run out on any thread:
+    // every thread stops and the failure is reported once all have joined.
+    std::atomic<bool> outOfMemory{false};
+    auto drawGuarded = [&]() {
+        try {
+            drawBands();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            nextBand = bands.size();
+        }
+    };
+
     unsigned threads = threadCount > 0 ? static_cast<unsigned>(threadCount) : std::thread::hardware_concurrency();
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(bands.size())));
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
     for (unsigned t = 1; t < threads; ++t) {
         try {
-            helpers.emplace_back(drawBands);
+            helpers.emplace_back(drawGuarded);
         } catch (...) {
             break; // fewer threads draw the same bytes
         }
     }
-    drawBands();
+    drawGuarded();
     for (std::thread& helper : helpers)
         helper.join();
+    if (outOfMemory)
+        ZTHROW(kNotEnoughMemory);
 
     // The last sample carried across bands, in row order.
     uint8_t carry[3] = {0, 0, 0};
