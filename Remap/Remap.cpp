@@ -1,0 +1,284 @@
+#include "Remap/Remap.h"
+
+#include "Remap/Interpolate.h"
+#include "Remap/RemapAssert.h"
+#include "Remap/RemapRows.h"
+#include "ZImage/ZImage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kFile[] = "Remap/Remap";
+const double kPi = 3.141592653589793;
+const double kDegreesPerHalfRadian = 114.59155902616465; // 360 / pi
+const int kChunkRows = 8; // rows a thread takes at a time
+
+// Truncation toward zero; values without an int (NaN, infinities, out of range) give 0,
+// which the allocation then refuses.
+int TruncateToInt(float v)
+{
+    if (v > -2147483648.0f && v < 2147483648.0f)
+        return static_cast<int>(v);
+    return 0;
+}
+
+struct Source
+{
+    ZImage* image;
+    int width, height, components;
+    int depth; // 8, 16 or 32 (float)
+    float scale;
+};
+
+Source ReadSource(ZImage& image)
+{
+    Source s;
+    s.image = &image;
+    s.width = image.width();
+    s.height = image.height();
+    s.components = image.componentsPerPixel();
+    const int bits = image.bitsPerComponent();
+    REMAP_ASSERT(bits >= 8 && bits <= 32, "Do", kFile);
+    REMAP_ASSERT(s.components >= 3, "Do", kFile);
+    s.depth = bits <= 8 ? 8 : (bits <= 16 ? 16 : 32);
+    s.scale = s.depth == 8 ? static_cast<float>(1.0 / 255.0)
+                           : (s.depth == 16 ? static_cast<float>(1.0 / 65535.0) : 1.0f);
+    return s;
+}
+
+// One sample into buffer[0..2] (buffer[3] too for the nearest pixel of a four-component
+// source); false, leaving buffer as it was, when none is taken. x and y have passed the
+// drawing test: floor(x) in 0 .. W, floor(y) in 0 .. H.
+bool SamplePixel(const Source& s, int method, double x, double y, float* buffer)
+{
+    if (method == 0) {
+        const double x0 = std::floor(x);
+        const double y0 = std::floor(y);
+        if (!(x0 < s.width && y0 < s.height))
+            return false;
+        const uint8_t* p = s.image->getData(static_cast<int>(x0), static_cast<int>(y0));
+        const int n = std::min(s.components, 4);
+        for (int k = 0; k < n; ++k) {
+            if (s.depth == 8) {
+                buffer[k] = static_cast<float>(p[k] / 255.0);
+            } else if (s.depth == 16) {
+                uint16_t v;
+                std::memcpy(&v, p + 2 * k, 2);
+                buffer[k] = static_cast<float>(v / 65535.0);
+            } else {
+                std::memcpy(&buffer[k], p + 4 * k, 4);
+            }
+        }
+        return true;
+    }
+    const float xf = static_cast<float>(x);
+    const float yf = static_cast<float>(y);
+    switch (s.depth) {
+    case 8:
+        return Interpolate<unsigned char>(buffer, *s.image, s.width, s.height, s.components, xf, yf, method,
+                                          s.scale, true, nullptr);
+    case 16:
+        return Interpolate<unsigned short>(buffer, *s.image, s.width, s.height, s.components, xf, yf, method,
+                                           s.scale, true, nullptr);
+    default:
+        return Interpolate<float>(buffer, *s.image, s.width, s.height, s.components, xf, yf, method, s.scale,
+                                  true, nullptr);
+    }
+}
+
+// A band of destination rows drawn by one thread, and where its samples went.
+struct Band
+{
+    int firstRow = 0;
+    int endRow = 0;
+    RemapBandState state;
+};
+
+} // namespace
+
+Remap::Remap(QObject* parent) : QObject(parent) {}
+
+Remap::~Remap() = default;
+
+void Remap::Init(const RemapInput& input)
+{
+    static_cast<RemapInput&>(*this) = input;
+
+    // Values that are not above 0 (NaN included) are unset.
+    if (!(hfov > 0.0f) && !(vfov > 0.0f))
+        hfov = vfov = 81.0f;
+    if (!(width > 0) && !(height > 0))
+        width = height = 512;
+    if (!(hfov > 0.0f)) {
+        const float f = static_cast<float>(height / (2.0 * std::tan(vfov * kPi / 360.0)));
+        hfov = static_cast<float>(std::atan(width / (2.0 * f)) * kDegreesPerHalfRadian);
+    }
+    if (!(vfov > 0.0f)) {
+        const float f = static_cast<float>(width / (2.0 * std::tan(hfov * kPi / 360.0)));
+        vfov = static_cast<float>(std::atan(height / (2.0 * f)) * kDegreesPerHalfRadian);
+    }
+    if (!(height > 0)) {
+        const float f = static_cast<float>(width / (2.0 * std::tan(hfov * kPi / 360.0)));
+        height = TruncateToInt(static_cast<float>((2.0 * f) * std::tan(vfov / kDegreesPerHalfRadian)));
+    }
+    if (!(width > 0)) {
+        const float f = static_cast<float>(height / (2.0 * std::tan(vfov * kPi / 360.0)));
+        width = TruncateToInt(static_cast<float>((2.0 * f) * std::tan(hfov / kDegreesPerHalfRadian)));
+    }
+
+    if (m_pZSrc == nullptr || !m_pZSrc->IsValid())
+        ZTHROW(kInvalidBitmap);
+    REMAP_ASSERT(m_pZSrc->type() != GFL_GREY, "Init", kFile);
+    REMAP_ASSERT(m_pZSrc->bitsPerComponent() >= 8 && m_pZSrc->bitsPerComponent() <= 32, "Init", kFile);
+}
+
+void Remap::Prepare()
+{
+    if (m_pZSrc == nullptr || !m_pZSrc->IsValid())
+        ZTHROW(kInvalidBitmap);
+    if (m_pZDst == nullptr)
+        ZTHROW(kInvalidBitmap);
+    if (!m_pZDst->IsValid())
+        m_pZDst->Allocate(width, height, GFL_RGB, 8, true);
+    if (!m_pZDst->IsValid())
+        ZTHROW(kInvalidBitmap);
+    REMAP_ASSERT(m_pZDst->type() == GFL_RGB && m_pZDst->bitsPerComponent() == 8, "Do", kFile);
+
+    camera.radius = 0.5 * std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
+    camera.cx = 0.5 * width;
+    camera.cy = 0.5 * height;
+    camera.intrinsics.setIdentity();
+    camera.intrinsics(0, 2) = 0.5 * (height - 1);
+    camera.intrinsics(1, 2) = 0.5 * (width - 1);
+    camera.type = 0;
+    camera.rotation = RotationFromYawPitchRoll(yaw * kPi / 180.0, pitch * kPi / 180.0, roll * kPi / 180.0);
+    camera.focal = camera.cx / std::tan(hfov * kPi / 180.0 * 0.5);
+    camera.SetLevel(0);
+}
+
+void Remap::Do()
+{
+    Do(0);
+}
+
+void Remap::Do(int threadCount)
+{
+    Prepare();
+    const Source src = ReadSource(*m_pZSrc);
+    ZImage& dst = *m_pZDst;
+    const int columns = dst.width();
+    const int rowCount = dst.height();
+    uint8_t* const dstData = dst.getData(0, 0);
+    const ptrdiff_t dstBytesPerLine = dst.bytesPerLine();
+
+    const RemapRows rows(camera, columns, src.width, src.height);
+    const bool fastBilinear = method == 1 && src.depth == 8;
+    const Bilinear8 bilinear(*src.image);
+    const int sampling = method;
+
+    std::vector<Band> bands((rowCount + kChunkRows - 1) / kChunkRows);
+    for (size_t b = 0; b < bands.size(); ++b) {
+        bands[b].firstRow = static_cast<int>(b) * kChunkRows;
+        bands[b].endRow = std::min(rowCount, bands[b].firstRow + kChunkRows);
+    }
+
+    std::atomic<size_t> nextBand{0};
+    auto drawBands = [&]() {
+        RemapRowBuffers buffers(rows.paddedColumns());
+        float sample[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (;;) {
+            const size_t b = nextBand.fetch_add(1, std::memory_order_relaxed);
+            if (b >= bands.size())
+                break;
+            Band& band = bands[b];
+            for (int j = band.firstRow; j < band.endRow; ++j) {
+                rows.SourcePositionsRow(j, buffers);
+                uint8_t* const out = dstData + j * dstBytesPerLine;
+                if (fastBilinear) {
+                    DrawRowBilinear8(bilinear, buffers, columns, dstData, out, band.state);
+                    continue;
+                }
+                for (int i = 0; i < columns; ++i) {
+                    if (!buffers.drawn[i])
+                        continue;
+                    uint8_t* const pixel = out + 3 * static_cast<ptrdiff_t>(i);
+                    if (SamplePixel(src, sampling, buffers.x[i], buffers.y[i], sample)) {
+                        for (int c = 0; c < 3; ++c)
+                            pixel[c] = SampleToByte(sample[c]);
+                        band.state.last = pixel;
+                    } else {
+                        band.state.Repeat(pixel, dstData);
+                    }
+                }
+            }
+        }
+    };
+
+    // Memory for the row buffers and the waiting pixels can run out on any thread:
+    // every thread stops and the failure is reported once all have joined.
+    std::atomic<bool> outOfMemory{false};
+    auto drawGuarded = [&]() {
+        try {
+            drawBands();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            nextBand = bands.size();
+        }
+    };
+
+    unsigned threads = threadCount > 0 ? static_cast<unsigned>(threadCount) : std::thread::hardware_concurrency();
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(bands.size())));
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(drawGuarded);
+        } catch (...) {
+            break; // fewer threads draw the same bytes
+        }
+    }
+    drawGuarded();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (outOfMemory)
+        ZTHROW(kNotEnoughMemory);
+
+    // The last sample carried across bands, in row order.
+    uint8_t carry[3] = {0, 0, 0};
+    for (const Band& band : bands) {
+        for (int64_t offset : band.state.pending)
+            std::memcpy(dstData + offset, carry, 3);
+        if (band.state.last)
+            std::memcpy(carry, band.state.last, 3);
+    }
+}
+
+void Remap::DoReference()
+{
+    Prepare();
+    const Source src = ReadSource(*m_pZSrc);
+    ZImage& dst = *m_pZDst;
+    const int columns = dst.width();
+    const int rowCount = dst.height();
+    const RemapRows rows(camera, columns, src.width, src.height);
+
+    float sample[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int j = 0; j < rowCount; ++j)
+        for (int i = 0; i < columns; ++i) {
+            double x, y;
+            if (!rows.SourcePosition(i, j, x, y))
+                continue;
+            SamplePixel(src, method, x, y, sample);
+            uint8_t* pixel = dst.getData(i, j);
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = SampleToByte(sample[c]);
+        }
+}

@@ -1,0 +1,51 @@
+// Renders a rectilinear view of a full-sphere equirectangular picture into an
+// 8-bit RGB picture: every destination pixel shows the part of the sphere its
+// ray points at.
+//
+// Use: fill a RemapInput, hand it to Init (which completes the view and checks
+// the source), then call Do. The caller keeps the source alive and unchanged
+// during Do and owns the destination afterwards.
+//
+// Do splits the destination rows across threads and computes the rays two at a
+// time; the bytes are the same for every thread count. DoReference is the plain
+// one-pixel-at-a-time loop, kept to check Do against.
+#pragma once
+
+#include "Remap/Camera.h"
+#include "Remap/RemapInput.h"
+
+#include <QObject>
+
+class Remap : public QObject, public RemapInput
+{
+    Q_OBJECT
+
+public:
+    explicit Remap(QObject* parent = nullptr);
+    ~Remap() override;
+
+    // Copies input, completes the view and checks the source:
+    // - no field of view above 0: both become 81 degrees; no size above 0: both 512;
+    // - a missing field of view or size follows from the others through the focal length;
+    // - "Invalid Bitmap" (ZException) when the source holds no pixels; a grey source, or
+    //   one with fewer than 8 or more than 32 bits per component, stops at an assertion.
+    void Init(const RemapInput& input);
+
+    // Renders the view into m_pZDst on all cores; allocates it (width x height, RGB,
+    // 8 bits, black) when it holds no pixels, else draws at its own size (it must be
+    // 8-bit RGB). Pixels whose ray misses the source keep their value; pixels where the
+    // sampler takes no sample repeat the last sample taken (black before the first).
+    // Values outside 0 .. 1 are clamped when stored.
+    void Do();
+    // The same on at most threadCount threads (0 or less: one per core).
+    void Do(int threadCount);
+    // The same, one pixel at a time through Camera::ToWorld and Interpolate.
+    void DoReference();
+
+    Camera camera;
+
+private:
+    // The checks and set-up shared by Do and DoReference: the destination allocated
+    // and the camera set up for the view.
+    void Prepare();
+};
