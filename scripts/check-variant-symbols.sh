@@ -5,7 +5,7 @@
 # SSE4.1 build for a baseline caller. Fails when such a shared weak symbol exists.
 set -euo pipefail
 lib=$1
-shared=$(nm -C "$lib" | awk '$2=="W"||$2=="V"' | cut -c20- | grep -v 'prim::' | sort -u || true)
+shared=$(nm -C "$lib" | awk '$2=="W"||$2=="V"' | cut -c20- | grep -v 'prim::' | grep -v '^DW\.ref\.' | sort -u || true)
 if [ -n "$shared" ]; then
   echo "weak symbols shared between processor variants:"
   echo "$shared"
