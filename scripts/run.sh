@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build/release -DORT_BUILD_TESTS=OFF -DORT_BUILD_BENCH=OFF
-app=build/release/app/OrbistoTour
+bash scripts/build.sh build/app -DORT_BUILD_TESTS=OFF -DORT_BUILD_BENCH=OFF
+app=build/app/app/OrbistoTour
 if [ -x "$app" ]; then
   exec "$app" "$@"
 fi

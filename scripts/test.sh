@@ -8,10 +8,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/install-deps.sh
 
-bash scripts/build.sh build/release
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+bash scripts/build.sh build/release -DORT_BUILD_TESTS=ON -DORT_BUILD_BENCH=ON -DORT_BUILD_GUI=ON
+ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
 
-bash scripts/build.sh build/sanitize -DORT_SANITIZE=ON -DORT_BUILD_GUI=OFF -DORT_BUILD_BENCH=OFF
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE gui
+bash scripts/build.sh build/sanitize -DORT_SANITIZE=ON -DORT_BUILD_TESTS=ON -DORT_BUILD_GUI=OFF -DORT_BUILD_BENCH=OFF
+ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs" -LE gui
 
 echo "test.sh: all tests passed"
