@@ -6,6 +6,7 @@
 
 namespace {
 const char kFile[] = "Remap/Camera";
+const double kPi = 3.141592653589793;
 }
 
 Camera::Camera() : rotation(3, 3), intrinsics(3, 3)
@@ -73,6 +74,20 @@ void Camera::SetLevel(int newLevel)
     }
     if (type == 1)
         viewCosine = static_cast<double>(-0.1f);
+}
+
+void Camera::SetRectilinearView(int width, int height, double hfov, double yaw, double pitch, double roll)
+{
+    radius = 0.5 * std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
+    cx = 0.5 * width;
+    cy = 0.5 * height;
+    intrinsics.setIdentity();
+    intrinsics(0, 2) = 0.5 * (height - 1);
+    intrinsics(1, 2) = 0.5 * (width - 1);
+    type = 0;
+    rotation = RotationFromYawPitchRoll(yaw * kPi / 180.0, pitch * kPi / 180.0, roll * kPi / 180.0);
+    focal = cx / std::tan(hfov * kPi / 180.0 * 0.5);
+    SetLevel(0);
 }
 
 void Camera::BuildInvLUT()

@@ -51,6 +51,12 @@ public:
 
     void SetLevel(int level);
 
+    // A rectilinear view of width x height pixels, hfov degrees wide, looking
+    // at yaw and pitch and turned by roll (degrees): the distortion centre, its
+    // radius and the principal point in the middle of the picture, then
+    // SetLevel(0). The distortion coefficients stay as they are.
+    void SetRectilinearView(int width, int height, double hfov, double yaw, double pitch, double roll);
+
     // The ray (not normalised) through picture point (x, y).
     void ToWorld_(double x, double y, double& X, double& Y, double& Z) const;
     // Yaw (positive right, [-pi, pi]) and pitch (positive up) of that ray, radians.

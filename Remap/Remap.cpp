@@ -152,16 +152,7 @@ void Remap::Prepare()
         ZTHROW(kInvalidBitmap);
     REMAP_ASSERT(m_pZDst->type() == GFL_RGB && m_pZDst->bitsPerComponent() == 8, "Do", kFile);
 
-    camera.radius = 0.5 * std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
-    camera.cx = 0.5 * width;
-    camera.cy = 0.5 * height;
-    camera.intrinsics.setIdentity();
-    camera.intrinsics(0, 2) = 0.5 * (height - 1);
-    camera.intrinsics(1, 2) = 0.5 * (width - 1);
-    camera.type = 0;
-    camera.rotation = RotationFromYawPitchRoll(yaw * kPi / 180.0, pitch * kPi / 180.0, roll * kPi / 180.0);
-    camera.focal = camera.cx / std::tan(hfov * kPi / 180.0 * 0.5);
-    camera.SetLevel(0);
+    camera.SetRectilinearView(width, height, hfov, yaw, pitch, roll);
 }
 
 void Remap::Do()

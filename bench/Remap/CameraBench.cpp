@@ -3,20 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 namespace {
 
 void BM_CameraToWorld(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
     Camera camera;
-    camera.radius = 0.5 * std::sqrt(2.0 * size * size);
-    camera.cx = camera.cy = 0.5 * size;
-    camera.intrinsics(0, 2) = camera.intrinsics(1, 2) = 0.5 * (size - 1);
-    camera.rotation = RotationFromYawPitchRoll(0.3, 0.2, 0.0);
-    camera.focal = camera.cx; // 90-degree view
-    camera.SetLevel(0);
+    camera.SetRectilinearView(size, size, 90, 17, 11, 0); // off the axes
 
     for (auto _ : state) {
         double sum = 0.0;

@@ -4,8 +4,8 @@
 // Figures are nanoseconds per face pixel (ns_per_pixel).
 //
 // With OpenCV installed, the same views through cv::remap (bilinear, columns
-// wrapped) from maps computed with the same projection (Camera::ToWorld per pixel):
-// the map computation and the remap are timed apart.
+// wrapped) from maps computed with the same projection (RemapRows::SourcePosition,
+// Camera::ToWorld per pixel): the map computation and the remap are timed apart.
 #include "Remap/Remap.h"
 #include "Remap/RemapRows.h"
 #include "ZImage/ZImage.h"
@@ -19,7 +19,6 @@
 #endif
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -29,7 +28,6 @@ namespace {
 
 const int kSrcWidth = 8000;
 const int kSrcHeight = 4000;
-const double kPi = 3.141592653589793;
 const float kFaces[6][2] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {0, 90}, {0, -90}}; // yaw, pitch
 
 // A picture with detail everywhere: smooth colour ramps plus a hashed texture.
@@ -157,27 +155,13 @@ BENCHMARK(BM_RemapSixFacesReference)->Arg(512)->Unit(benchmark::kMillisecond)->U
 
 #ifdef HAVE_OPENCV
 
-// The face's camera, set up as the remap sets it up.
-void SetupFaceCamera(Camera& camera, int size, float yawDeg, float pitchDeg)
-{
-    camera.radius = 0.5 * std::sqrt(2.0 * size * size);
-    camera.cx = camera.cy = 0.5 * size;
-    camera.intrinsics.setIdentity();
-    camera.intrinsics(0, 2) = camera.intrinsics(1, 2) = 0.5 * (size - 1);
-    camera.type = 0;
-    camera.rotation = RotationFromYawPitchRoll(yawDeg * kPi / 180.0, pitchDeg * kPi / 180.0, 0.0);
-    camera.focal = camera.cx / std::tan(90.0 * kPi / 180.0 * 0.5);
-    camera.SetLevel(0);
-}
-
 // Source positions of every face pixel, -1 where the ray misses the picture.
 void ComputeMaps(int size, cv::Mat* mapX, cv::Mat* mapY)
 {
-    const double xScale = kSrcWidth / (2.0 * kPi);
-    const double yScale = kSrcHeight / kPi;
     for (int f = 0; f < 6; ++f) {
         Camera camera;
-        SetupFaceCamera(camera, size, kFaces[f][0], kFaces[f][1]);
+        camera.SetRectilinearView(size, size, 90, kFaces[f][0], kFaces[f][1], 0);
+        const RemapRows rows(camera, size, kSrcWidth, kSrcHeight);
         mapX[f].create(size, size, CV_32FC1);
         mapY[f].create(size, size, CV_32FC1);
         cv::parallel_for_(cv::Range(0, size), [&](const cv::Range& range) {
@@ -185,11 +169,8 @@ void ComputeMaps(int size, cv::Mat* mapX, cv::Mat* mapY)
                 float* mx = mapX[f].ptr<float>(j);
                 float* my = mapY[f].ptr<float>(j);
                 for (int i = 0; i < size; ++i) {
-                    double yaw, pitch;
-                    camera.ToWorld(i, j, yaw, pitch);
-                    const double x = (kPi + yaw) * xScale;
-                    const double y = (kPi / 2 - pitch) * yScale;
-                    const bool inside = x >= 0 && x < kSrcWidth + 1.0 && y >= 0 && y < kSrcHeight + 1.0;
+                    double x, y;
+                    const bool inside = rows.SourcePosition(i, j, x, y);
                     mx[i] = inside ? static_cast<float>(x) : -1.0f;
                     my[i] = inside ? static_cast<float>(y) : -1.0f;
                 }
@@ -267,12 +248,7 @@ void BM_RemapRowPositions(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
     Camera camera;
-    camera.radius = 0.5 * std::sqrt(2.0 * size * size);
-    camera.cx = camera.cy = 0.5 * size;
-    camera.intrinsics(0, 2) = camera.intrinsics(1, 2) = 0.5 * (size - 1);
-    camera.rotation = RotationFromYawPitchRoll(0.3, 0.2, 0.0);
-    camera.focal = camera.cx;
-    camera.SetLevel(0);
+    camera.SetRectilinearView(size, size, 90, 17, 11, 0); // off the axes
     const RemapRows rows(camera, size, kSrcWidth, kSrcHeight);
     RemapRowBuffers buffers(rows.paddedColumns());
     for (auto _ : state) {

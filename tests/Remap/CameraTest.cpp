@@ -12,23 +12,6 @@ const double kPi = 3.141592653589793;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-// A rectilinear view of width x height pixels without distortion, set up the
-// way the remap sets up its camera.
-void SetupView(Camera& camera, int width, int height, double hfovDeg, double yaw = 0, double pitch = 0,
-               double roll = 0)
-{
-    camera.radius = 0.5 * std::sqrt(double(width) * width + double(height) * height);
-    camera.cx = 0.5 * width;
-    camera.cy = 0.5 * height;
-    camera.intrinsics.setIdentity();
-    camera.intrinsics(0, 2) = 0.5 * (height - 1);
-    camera.intrinsics(1, 2) = 0.5 * (width - 1);
-    camera.type = 0;
-    camera.rotation = RotationFromYawPitchRoll(yaw * kPi / 180, pitch * kPi / 180, roll * kPi / 180);
-    camera.focal = camera.cx / std::tan(hfovDeg * kPi / 180 * 0.5);
-    camera.SetLevel(0);
-}
-
 double WrapAngle(double a)
 {
     while (a > kPi)
@@ -42,7 +25,7 @@ TEST(CameraTest, UnrotatedViewMapsPointsToTheirRayAngles)
 {
     const int w = 640, h = 480;
     Camera camera;
-    SetupView(camera, w, h, 90);
+    camera.SetRectilinearView(w, h, 90, 0, 0, 0);
     const double f = 320; // half the width over tan 45 degrees
     const double px = 0.5 * (w - 1), py = 0.5 * (h - 1);
 
@@ -73,7 +56,7 @@ TEST(CameraTest, RotatedViewsLookAlongTheirYawAndPitch)
     for (const auto& v : views) {
         SCOPED_TRACE(testing::Message() << v[0] << " " << v[1] << " " << v[2]);
         Camera camera;
-        SetupView(camera, 512, 512, 90, v[0], v[1], v[2]);
+        camera.SetRectilinearView(512, 512, 90, v[0], v[1], v[2]);
         double yaw, pitch;
         camera.ToWorld(255.5, 255.5, yaw, pitch);
         EXPECT_NEAR(0.0, WrapAngle(yaw - v[0] * kPi / 180), 1e-9);
@@ -87,7 +70,7 @@ TEST(CameraTest, RotatedViewsLookAlongTheirYawAndPitch)
     // Roll turns the picture about the line of sight: with a quarter turn the
     // point right of the centre lies below the horizon.
     Camera rolled;
-    SetupView(rolled, 512, 512, 90, 0, 0, 90);
+    rolled.SetRectilinearView(512, 512, 90, 0, 0, 90);
     double yaw, pitch;
     rolled.ToWorld(255.5 + 256, 255.5, yaw, pitch);
     EXPECT_NEAR(0.0, yaw, 1e-9);
@@ -125,7 +108,7 @@ TEST(CameraTest, ExactlyVerticalAndBackwardRays)
 TEST(CameraTest, ViewCosine)
 {
     Camera camera;
-    SetupView(camera, 512, 512, 90);
+    camera.SetRectilinearView(512, 512, 90, 0, 0, 0);
     // The corner (512, 512) lies farthest from the principal point (255.5, 255.5).
     const double t = 256.5 / 256;
     EXPECT_NEAR(1 / std::sqrt(1 + 2 * t * t), camera.viewCosine, 1e-7);
@@ -229,7 +212,7 @@ TEST(CameraTest, TableFollowsEveryChangeOfModelAndCoefficients)
     ExpectTableSolves(camera);
     camera.k2 = 0.0;
     camera.k3 = 0.1;
-    SetupView(camera, 200, 200, 90); // SetLevel rebuilds it too
+    camera.SetRectilinearView(200, 200, 90, 0, 0, 0); // SetLevel rebuilds it too
     ExpectTableSolves(camera);
 
     // Back to no distortion.
@@ -260,7 +243,7 @@ TEST(CameraTest, DistortedPointsMapThroughTheTable)
 TEST(CameraTest, NonFinitePointsGiveNaNAngles)
 {
     Camera camera;
-    SetupView(camera, 512, 512, 90);
+    camera.SetRectilinearView(512, 512, 90, 0, 0, 0);
     const double points[][2] = {{kNaN, 10}, {10, kNaN}, {kInf, 10}, {10, -kInf}};
     for (const auto& p : points) {
         double yaw = 0, pitch = 0;
@@ -294,7 +277,7 @@ TEST(CameraTest, LevelMatrixAndLevelValues)
     }
 
     Camera camera;
-    SetupView(camera, 512, 256, 90);
+    camera.SetRectilinearView(512, 256, 90, 0, 0, 0);
     camera.SetLevel(2);
     EXPECT_EQ(2, camera.level);
     EXPECT_EQ(64.0, camera.levelValues[1]);
@@ -305,7 +288,7 @@ TEST(CameraTest, LevelMatrixAndLevelValues)
 TEST(CameraDeathTest, PreconditionsStopWithFileAndFunction)
 {
     Camera camera;
-    SetupView(camera, 64, 64, 90);
+    camera.SetRectilinearView(64, 64, 90, 0, 0, 0);
     EXPECT_DEATH(camera.InvFromLUT(-0.5), "\\(ir>=0\\), function InvFromLUT, file Remap/Camera");
     EXPECT_DEATH(camera.InvFromLUT(-kInf), "\\(ir>=0\\), function InvFromLUT, file Remap/Camera");
     camera.type = 2;
