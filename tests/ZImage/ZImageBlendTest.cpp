@@ -20,12 +20,6 @@ using namespace copytest;
 
 namespace
 {
-std::vector<uint8_t> Bytes(const ZImage& im)
-{
-    const GflBitmap* b = im.getBitmap();
-    return std::vector<uint8_t>(b->Data, b->Data + size_t(b->Height) * b->BytesPerLine);
-}
-
 double RandomSample(int depth, std::mt19937& rng)
 {
     if (depth == D8)

@@ -20,13 +20,6 @@ using namespace copytest;
 
 namespace
 {
-// Every byte of a record's pixel block, padding included.
-std::vector<uint8_t> Bytes(const ZImage& im)
-{
-    const GflBitmap* b = im.getBitmap();
-    return std::vector<uint8_t>(b->Data, b->Data + size_t(b->Height) * b->BytesPerLine);
-}
-
 // Samples of each depth with the values the rules treat apart: ends, ties of
 // the float roundings, the one-off inputs of the 16-to-8 rule, saturation.
 double SampleValue(int depth, std::mt19937& rng)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace copytest
 {
@@ -56,6 +57,13 @@ inline GflBitmap* PaddedRecord(int w, int h, int depth, int layout, int padBytes
     b->Data = static_cast<uint8_t*>(KitMalloc(size_t(h) * b->BytesPerLine));
     std::memset(b->Data, marker, size_t(h) * b->BytesPerLine);
     return b;
+}
+
+// Every byte of a record's pixel block, padding included.
+inline std::vector<uint8_t> Bytes(const ZImage& im)
+{
+    const GflBitmap* b = im.getBitmap();
+    return std::vector<uint8_t>(b->Data, b->Data + size_t(b->Height) * b->BytesPerLine);
 }
 
 inline double Get(const ZImage& im, int x, int y, int c)

@@ -34,16 +34,6 @@ std::string Absolute(const fs::path& p)
     return fs::absolute(p).lexically_normal().string();
 }
 
-// The first step of the luminance quantisation table: 16 in the standard
-// table, scaled by the JPEG quality (84 gives 5, 70 gives 10, 100 gives 1).
-int FirstLuminanceStep(const std::vector<uint8_t>& jpeg)
-{
-    for (size_t i = 2; i + 5 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB && (jpeg[i + 4] & 0x0F) == 0)
-            return jpeg[i + 5];
-    return -1;
-}
-
 // The TIFF compression tag of the file's first directory.
 int TiffCompression(const std::string& path)
 {
@@ -86,7 +76,7 @@ ZImage TwoBands(int cols, int rows)
 
 TEST(ZImageFile, WriteMapsFormatAndQualityIntoTheFile)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     const ZImage rgb = Picture(64, 48, GFL_RGB, 8);
     enum Kind { Jpeg, Tiff, Png };
     struct Case
@@ -117,13 +107,13 @@ TEST(ZImageFile, WriteMapsFormatAndQualityIntoTheFile)
         switch (c.kind)
         {
         case Jpeg:
-            EXPECT_EQ(FirstLuminanceStep(FileBytes(path)), c.expected) << c.format << " " << c.quality;
+            EXPECT_EQ(FirstLuminanceStep(ReadFile(path)), c.expected) << c.format << " " << c.quality;
             break;
         case Tiff:
             EXPECT_EQ(TiffCompression(path), c.expected) << c.format << " " << c.quality;
             break;
         case Png:
-            EXPECT_EQ(PngLevelClass(FileBytes(path)), c.expected) << c.format << " " << c.quality;
+            EXPECT_EQ(PngLevelClass(ReadFile(path)), c.expected) << c.format << " " << c.quality;
             break;
         }
     }
@@ -159,7 +149,7 @@ TEST(ZImageFile, SetSaveQualityPerFormat)
 
 TEST(ZImageFile, WriteRefusalsComeInOrder)
 {
-    const std::string path = (NewFolder() / "x.png").string();
+    const std::string path = (TempFolder() / "x.png").string();
     ZImage empty;
     ZImage twelve(4, 4, GFL_RGB, 12, true);
     const ZImage rgb = Picture(4, 4, GFL_RGB, 8);
@@ -190,11 +180,11 @@ TEST(ZImageFile, WriteRefusalsComeInOrder)
 // there was none nor touches a good file already there.
 TEST(ZImageFile, FailedSaveReportsTheKitCodeAndKeepsFiles)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     const ZImage rgb = Picture(16, 8, GFL_RGB, 8);
     const fs::path good = folder / "good.exr";
     rgb.Write(good.string(), "png", -1);
-    const std::vector<uint8_t> before = FileBytes(good.string());
+    const std::vector<uint8_t> before = ReadFile(good.string());
 
     for (const char* format : {"exr", "HDR", "hdri", "bmp"})
     {
@@ -207,15 +197,15 @@ TEST(ZImageFile, FailedSaveReportsTheKitCodeAndKeepsFiles)
             EXPECT_TRUE(HasFileWhere(e)) << e.where();
         }
     }
-    EXPECT_EQ(FileBytes(good.string()), before);
+    EXPECT_EQ(ReadFile(good.string()), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST(ZImageFile, UnwritableTargetNamesTheFile)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     const fs::path blocker = folder / "plain";
-    PutBytes(blocker.string(), {1, 2, 3});
+    WriteFile(blocker.string(), {1, 2, 3});
     const fs::path target = blocker / "x.jpg";  // a file where a folder should be
     const ZImage rgb = Picture(8, 8, GFL_RGB, 8);
 
@@ -226,12 +216,12 @@ TEST(ZImageFile, UnwritableTargetNamesTheFile)
     const ZException cached = Caught([&] { rgb.ID_WriteToCache(target.string()); });
     EXPECT_EQ(std::string(cached.what()), "Cannot write into file \"" + Absolute(target) + "\"");
     EXPECT_STREQ(cached.where(), "ID_WriteToCache");
-    EXPECT_EQ(FileBytes(blocker.string()), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadFile(blocker.string()), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(ZImageFile, ReadsWholeAtEightBitsOrTheFileDepth)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     const ZImage deep = Picture(33, 17, GFL_RGBA, 16);
     const std::string png = (folder / "deep.png").string();
     deep.Write(png, "png", -1);
@@ -266,11 +256,11 @@ TEST(ZImageFile, ReadsWholeAtEightBitsOrTheFileDepth)
 
 TEST(ZImageFile, LoadFailuresAndTheirWords)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     const std::string png = (folder / "a.png").string();
     Picture(8, 6, GFL_RGB, 8).Write(png, "png", -1);
     const std::string junk = (folder / "junk.jpg").string();
-    PutBytes(junk, std::vector<uint8_t>(100, 'x'));
+    WriteFile(junk, std::vector<uint8_t>(100, 'x'));
     const std::string missing = (folder / "missing.jpg").string();
 
     // A loaded image keeps its picture.
@@ -327,7 +317,7 @@ TEST(ZImageFile, LoadFailuresAndTheirWords)
 
 TEST(ZImageFile, ReadConvertsToTheTypeAndKeepsTheDepth)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     const std::string png = (folder / "rgb16.png").string();
     const ZImage rgb16 = Picture(9, 7, GFL_RGB, 16);
     rgb16.Write(png, "png", -1);
@@ -351,7 +341,7 @@ TEST(ZImageFile, ReadConvertsToTheTypeAndKeepsTheDepth)
 // at the depth asked for and resized.
 TEST(ZImageFile, ReducedLoadsChooseTheirPathByName)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     const std::string jpg = (folder / "bands.JPG").string();
     TwoBands(800, 600).Write(jpg, "jpg", 12);
 
@@ -400,7 +390,7 @@ TEST(ZImageFile, ReducedLoadsChooseTheirPathByName)
 
 TEST(ZImageFile, FailedStretchLeavesTheFittedPicture)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     const std::string jpg = (folder / "bands.jpg").string();
     TwoBands(800, 600).Write(jpg, "jpg", 10);
 
@@ -443,7 +433,7 @@ TEST(ZImageFile, ConvertChangesEightBitLayouts)
 
 TEST(ZImageFile, DebuggingDumpsAreEightBitPngs)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     ZImage rgba(7, 5, GFL_RGBA, 16, false);
     FillPattern(rgba);
     ZImage alpha8, rgb8, rgba8;
@@ -461,7 +451,7 @@ TEST(ZImageFile, DebuggingDumpsAreEightBitPngs)
     {
         const std::string path = (folder / "dump.png").string();
         (rgba.*c.dump)(path);
-        const std::vector<uint8_t> bytes = FileBytes(path);
+        const std::vector<uint8_t> bytes = ReadFile(path);
         ASSERT_GT(bytes.size(), 8u);
         EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG", 4), 0);
         EXPECT_EQ(PngLevelClass(bytes), 2);  // the kit's default level
@@ -508,7 +498,7 @@ TEST(ZImageFile, CheckValuesReportsTheFirstBadComponent)
 // Broken files give a ZException or a whole picture, never a crash.
 TEST(ZImageFile, BrokenFilesGiveZException)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     struct Good
     {
         const char* format;
@@ -523,7 +513,7 @@ TEST(ZImageFile, BrokenFilesGiveZException)
     {
         const std::string source = (folder / (std::string("good.") + good.format)).string();
         good.image.Write(source, good.format, 2);
-        const std::vector<uint8_t> bytes = FileBytes(source);
+        const std::vector<uint8_t> bytes = ReadFile(source);
         for (int variant = 0; variant < 60; ++variant)
         {
             std::vector<uint8_t> broken = bytes;
@@ -533,7 +523,7 @@ TEST(ZImageFile, BrokenFilesGiveZException)
                 for (int k = 0; k < 1 + variant % 4; ++k)
                     broken[random() % broken.size()] = uint8_t(random());
             const std::string path = (folder / "broken.jpg").string();
-            PutBytes(path, broken);
+            WriteFile(path, broken);
             for (int way = 0; way < 3; ++way)
             {
                 ZImage image;

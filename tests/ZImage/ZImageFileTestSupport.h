@@ -1,45 +1,19 @@
-// Helpers of the container's file tests: scratch folders, file bytes and
-// pictures with a recognisable pattern.
+// Helpers of the container's file tests: pictures with a recognisable pattern
+// and their comparison; the file helpers come from TestFiles.h.
 #pragma once
 
 #include "ZImage/ZImage.h"
+#include "imagekit/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
-
-#include <unistd.h>
 
 namespace zimagetest
 {
-// A new, empty folder under the test's temporary folder.
-inline std::filesystem::path NewFolder()
-{
-    static int counter = 0;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zimage-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-inline std::vector<uint8_t> FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void PutBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using namespace testfiles;
 
 // Smooth gradients with a little texture, so that lossy formats stay close;
 // float components stay within 0 to 1.

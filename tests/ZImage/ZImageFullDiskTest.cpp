@@ -26,7 +26,7 @@ class SmallDisk : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = NewFolder() / "disk";
+        folder = TempFolder() / "disk";
         fs::create_directories(folder);
         if (::unshare(CLONE_NEWNS) != 0)
             GTEST_SKIP() << "no mount namespace: " << std::strerror(errno);
@@ -53,7 +53,7 @@ TEST_F(SmallDisk, SavesThatDoNotFitNameTheFolderAndKeepTheFiles)
     ZImage tile(8, 8, GFL_RGB, 8, false);
     FillPattern(tile);
     tile.Write(good.string(), "tif", 1);
-    const std::vector<uint8_t> before = FileBytes(good.string());
+    const std::vector<uint8_t> before = ReadFile(good.string());
 
     ZImage big(600, 600, GFL_RGB, 8, false);  // 1,080,000 bytes of pixels
     FillPattern(big);
@@ -77,7 +77,7 @@ TEST_F(SmallDisk, SavesThatDoNotFitNameTheFolderAndKeepTheFiles)
         << message;
 
     // Nothing half-written stays, and the good file is whole.
-    EXPECT_EQ(FileBytes(good.string()), before);
+    EXPECT_EQ(ReadFile(good.string()), before);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 TEST(ZImageTempFile, FirstDumpOfAFloatPictureAndItsReadingBack)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     ZImage picture(640, 480, GFL_RGBA, 32, false);
     FillPattern(picture);
 
@@ -29,7 +29,7 @@ TEST(ZImageTempFile, FirstDumpOfAFloatPictureAndItsReadingBack)
     EXPECT_EQ(name, folder.string() + "/BRV2_0000000640000480032.tmp");
     EXPECT_EQ(fs::file_size(name), 4915200u);
     // Headerless rows, top row first.
-    const std::vector<uint8_t> bytes = FileBytes(name);
+    const std::vector<uint8_t> bytes = ReadFile(name);
     EXPECT_EQ(std::memcmp(bytes.data() + 479 * 640 * 16, picture.getData(0, 479), 640 * 16), 0);
     struct stat st;
     ASSERT_EQ(::stat(name.c_str(), &st), 0);
@@ -49,10 +49,10 @@ TEST(ZImageTempFile, FirstDumpOfAFloatPictureAndItsReadingBack)
 // point to is touched.
 TEST(ZImageTempFile, TakenNamesAreSkippedAndLinksNeverFollowed)
 {
-    const fs::path folder = NewFolder() / "50%2 off";  // markers of a message are plain text here
+    const fs::path folder = TempFolder() / "50%2 off";  // markers of a message are plain text here
     fs::create_directory(folder);
     const fs::path victim = folder / "victim";
-    PutBytes(victim.string(), {9, 9, 9});
+    WriteFile(victim.string(), {9, 9, 9});
     std::set<std::string> taken;
     char counter[8];
     for (int i = 0; i < 40; ++i)
@@ -71,13 +71,13 @@ TEST(ZImageTempFile, TakenNamesAreSkippedAndLinksNeverFollowed)
     EXPECT_EQ(taken.count(name), 0u) << name;
     EXPECT_FALSE(fs::is_symlink(name));
     EXPECT_EQ(fs::file_size(name), 3u * 2 * 8);
-    EXPECT_EQ(FileBytes(victim.string()), (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_EQ(ReadFile(victim.string()), (std::vector<uint8_t>{9, 9, 9}));
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
 }
 
 TEST(ZImageTempFile, ThreadsGetDistinctNames)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     ZImage picture(5, 4, GFL_RGBA, 8, false);
     FillPattern(picture);
     constexpr int kThreads = 8, kEach = 25;
@@ -101,7 +101,7 @@ TEST(ZImageTempFile, ThreadsGetDistinctNames)
 
 TEST(ZImageTempFile, OnlyRgbaPicturesAreDumped)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     ZImage empty;
     ZImage grey(640, 480, GFL_GREY, 32, true);
     ZImage rgb(64, 48, GFL_RGB, 8, true);
@@ -126,7 +126,7 @@ TEST(ZImageTempFile, OnlyRgbaPicturesAreDumped)
 
 TEST(ZImageTempFile, ReadTempRefusesWhatItCannotTrust)
 {
-    const fs::path folder = NewFolder();
+    const fs::path folder = TempFolder();
     ZImage rgba(4, 3, GFL_RGBA, 8, false);
     FillPattern(rgba);
     const std::string good = rgba.WriteTemp(folder.string());
@@ -134,7 +134,7 @@ TEST(ZImageTempFile, ReadTempRefusesWhatItCannotTrust)
 
     const auto place = [&](const std::string& name, size_t size) {
         const std::string path = (folder / name).string();
-        PutBytes(path, std::vector<uint8_t>(size, 7));
+        WriteFile(path, std::vector<uint8_t>(size, 7));
         return path;
     };
     struct Case

@@ -1,6 +1,7 @@
 // ZException, its where-texts and the helpers that word failures of the image code.
 #include "core/CaughtException.h"
 #include "core/ZException.h"
+#include "imagekit/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-fs::path FreshFolder()
-{
-    static int counter = 0;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("zexception-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::create_directories(dir);
-    return dir;
-}
-
-
 std::string Absolute(const std::string& path)
 {
     return QDir::current().absoluteFilePath(QString::fromStdString(path)).toStdString();
@@ -107,7 +98,7 @@ TEST(ZExceptionMessages, AreTranslatedInTheirContext)
     MarkingTranslator translator;
     QCoreApplication::installTranslator(&translator);
 
-    const fs::path dir = FreshFolder();
+    const fs::path dir = testfiles::TempFolder();
     const std::string blocker = (dir / "file").string();
     std::ofstream(blocker) << "x";
 
@@ -128,7 +119,7 @@ TEST(ZExceptionMessages, AreTranslatedInTheirContext)
 
 TEST(ThrowIfFileNotFound, AcceptsFilesAndFoldersAndNamesTheMissingPath)
 {
-    const fs::path dir = FreshFolder();
+    const fs::path dir = testfiles::TempFolder();
     std::ofstream(dir / "a.jpg") << "x";
     EXPECT_NO_THROW(ThrowIfFileNotFound((dir / "a.jpg").string(), "Read"));
     EXPECT_NO_THROW(ThrowIfFileNotFound(dir.string(), "Read"));
@@ -158,7 +149,7 @@ TEST(FreeSpace, CountsAllFreeBlocks)
 
 TEST(ThrowWriteError, ExplainsAFailedSave)
 {
-    const fs::path dir = FreshFolder();
+    const fs::path dir = testfiles::TempFolder();
 
     // Free space first: /proc has none.
     const ZException full = Caught([] { ThrowWriteError("/proc/ort-probe.jpg", 1, "ID_WriteToCache"); });
@@ -182,7 +173,7 @@ TEST(ThrowWriteError, ExplainsAFailedSave)
 
 TEST(ThrowWriteError, ReturnsForWritableTargetsAndLeavesNothingBehind)
 {
-    const fs::path dir = FreshFolder();
+    const fs::path dir = testfiles::TempFolder();
     const fs::path existing = dir / "kept.jpg";
     std::ofstream(existing) << "picture";
     EXPECT_NO_THROW(ThrowWriteError(existing.string(), 7, ""));

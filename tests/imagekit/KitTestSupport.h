@@ -1,58 +1,34 @@
-// Helpers shared by the kit's tests: owned records, temporary files, pattern
-// pictures and pixel access.
+// Helpers shared by the kit's tests: owned records, fixtures, pattern pictures
+// and pixel access; the file helpers come from TestFiles.h.
 #pragma once
 
 #include "imagekit/Bitmap.h"
 #include "imagekit/ImageKit.h"
 #include "imagekit/PixelConvert.h"
+#include "imagekit/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace kittest
 {
+using namespace testfiles;
+
 struct BitmapDeleter
 {
     void operator()(GflBitmap* b) const { FreeBitmap(b); }
 };
 using BitmapPtr = std::unique_ptr<GflBitmap, BitmapDeleter>;
 
-// A fresh folder under the test's private temporary folder.
-inline std::filesystem::path TempFolder()
-{
-    static int counter = 0;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("imagekit-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 inline std::string DataFile(const char* name)
 {
     return std::string(IMAGEKIT_TEST_DATA) + "/" + name;
-}
-
-inline std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A new record, rows unpadded unless align says otherwise.

@@ -100,16 +100,6 @@ TEST(RoundTrip, TiffCompressionTagFollowsTheKitCode)
     }
 }
 
-// The first quantisation step of the luminance table (16 in the standard
-// table) scaled by the quality as libjpeg scales it.
-int FirstLuminanceStep(const std::vector<uint8_t>& jpeg)
-{
-    for (size_t i = 2; i + 5 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB && (jpeg[i + 4] & 0x0F) == 0)
-            return jpeg[i + 5];
-    return -1;
-}
-
 TEST(RoundTrip, JpegStaysWithinItsErrorAndUsesTheQuality)
 {
     const auto folder = TempFolder();
