@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;  // exclusive
+using imagekit::kMaxPixelBytes;  // exclusive
 
 // Components per pixel of a bitmap type, 0 for a type without one.
 int ComponentsOf(uint16_t type)

@@ -410,7 +410,7 @@ void ZImage::ReadTemp(const std::string& path)
 
     const int64_t rowSize = int64_t(cols) * 4 * (bits / 8);
     const int64_t total = rowSize * rows;
-    if (cols < 1 || rows < 1 || (bits != 8 && bits != 16 && bits != 32) || total >= (int64_t(1) << 31))
+    if (cols < 1 || rows < 1 || (bits != 8 && bits != 16 && bits != 32) || total >= imagekit::kMaxPixelBytes)
         ZTHROW_Q(QStringLiteral("Temporary file \"%1\" names an unusable picture: %2 x %3, %4 bits")
                      .arg(FromUtf8(path), QString::number(cols), QString::number(rows), QString::number(bits)));
 

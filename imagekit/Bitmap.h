@@ -7,10 +7,6 @@
 
 namespace imagekit
 {
-// Pixel blocks of a record stay below this size: offsets into them are signed
-// 32-bit numbers in the image container.
-constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
-
 // Components per pixel of a bitmap type; 0 for a type the kit cannot handle.
 int ComponentsOfType(GflBitmapType type);
 

@@ -98,6 +98,14 @@ struct GflBitmap
     char* Name;
 };
 
+namespace imagekit
+{
+// Pixel blocks of a record stay below this size (2^31 bytes): offsets into
+// them are signed 32-bit numbers in the image container, which keeps the same
+// limit for its own images.
+constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
+}  // namespace imagekit
+
 // Load flags (GflLoadParams::Flags). Bits not listed are accepted and ignored.
 constexpr uint32_t GFL_LOAD_FORCE_COLOR_MODEL = 0x0010;   // deliver ColorModel's bitmap type
 constexpr uint32_t GFL_LOAD_ORIGINAL_DEPTH = 0x0200;      // keep 16 bits and float; else 8 bits
