@@ -215,6 +215,12 @@ private:
     }
     // Releases the current record and takes over record.
     void Adopt(GflBitmap* record);
+    // The same with the record of an image built aside, which is left empty.
+    void TakeOver(ZImage& made)
+    {
+        Adopt(made.bitmap);
+        made.bitmap = nullptr;
+    }
 
     GflBitmap* bitmap = nullptr;  // null exactly when the image is empty
     bool toneMap = false;         // carried by Copy; nothing acts on it

@@ -268,8 +268,7 @@ void ZImage::ConvertTo(ZImage& dst, uint16_t type, int bits) const
     ZImage result(bitmap->Width, bitmap->Height, type, bits, false);
     CopyRegion(0, 0, bitmap->Width, bitmap->Height, result, 0, 0);
     dst.toneMap = result.toneMap;
-    dst.Adopt(result.bitmap);
-    result.bitmap = nullptr;
+    dst.TakeOver(result);
 }
 
 void ZImage::Paste(ZImage& dst, int x, int y) const
@@ -305,8 +304,7 @@ void ZImage::ExtractAlpha(ZImage& dst, int bits) const
     ZImage result(bitmap->Width, bitmap->Height, GFL_GREY, bits, false);
     AlphaInto(*this, bitmap->Width, bitmap->Height, result);
     dst.toneMap = result.toneMap;
-    dst.Adopt(result.bitmap);
-    result.bitmap = nullptr;
+    dst.TakeOver(result);
 }
 
 void ZImage::SetAlpha(const ZImage& grey)

@@ -435,6 +435,5 @@ void ZImage::ReadTemp(const std::string& path)
     for (int y = 0; y < rows; ++y)
         if (!ReadAt(file.fd, read.getData(0, y), size_t(rowSize), off_t(y) * off_t(rowSize)))
             ZTHROW_Q(loadError(errno));
-    Adopt(read.bitmap);
-    read.bitmap = nullptr;
+    TakeOver(read);
 }
