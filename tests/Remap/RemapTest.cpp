@@ -3,16 +3,17 @@
 #include "Remap/RemapRows.h"
 
 #include "RemapTestSupport.h"
+#include "ZImage/ZImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 using namespace remaptest;
+using zimagetest::SamePixels;
 
 namespace {
 
@@ -48,16 +49,6 @@ ZImage Render(const RemapInput& input, int threads)
     else
         remap.Do(threads);
     return dst;
-}
-
-bool SameBytes(const ZImage& a, const ZImage& b)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.getData(0, y), b.getData(0, y), 3 * static_cast<size_t>(a.width())) != 0)
-            return false;
-    return true;
 }
 
 std::vector<int> Pixel(const ZImage& image, int x, int y)
@@ -313,9 +304,9 @@ TEST(Remap, DoGivesTheBytesOfTheReferenceLoop)
                                                     << v.hfov << " " << v.width << "x" << v.height);
                     const RemapInput input = View(&src, nullptr, v.yaw, v.pitch, v.roll, v.hfov, v.width, v.height, method);
                     const ZImage reference = Render(input, -1);
-                    EXPECT_TRUE(SameBytes(reference, Render(input, 1)));
-                    EXPECT_TRUE(SameBytes(reference, Render(input, 3)));
-                    EXPECT_TRUE(SameBytes(reference, Render(input, 0)));
+                    EXPECT_TRUE(SamePixels(reference, Render(input, 1)));
+                    EXPECT_TRUE(SamePixels(reference, Render(input, 3)));
+                    EXPECT_TRUE(SamePixels(reference, Render(input, 0)));
                 }
         }
 
@@ -324,7 +315,7 @@ TEST(Remap, DoGivesTheBytesOfTheReferenceLoop)
     FillRandom<unsigned char>(big, 23);
     for (float pitch : {0.0f, 90.0f, -90.0f}) {
         const RemapInput input = View(&big, nullptr, 30, pitch, 0, 90, 256, 256);
-        EXPECT_TRUE(SameBytes(Render(input, -1), Render(input, 0))) << pitch;
+        EXPECT_TRUE(SamePixels(Render(input, -1), Render(input, 0))) << pitch;
     }
 }
 
@@ -372,15 +363,15 @@ TEST(Remap, PixelsWithoutASampleRepeatTheLastOne)
     const ZImage backView = Render(back, 0);
     for (int j = 0; j < 5; ++j)
         EXPECT_EQ(Pixel(backView, 3, j), Pixel(backView, 4, j)) << j;
-    EXPECT_TRUE(SameBytes(Render(back, -1), backView));
+    EXPECT_TRUE(SamePixels(Render(back, -1), backView));
 
     // One-pixel-wide views straight down: the centre pixel of some takes no sample.
     // With 17 rows it is the first pixel of a later band and repeats the row above.
     for (int k = 1; k <= 12; ++k) {
         const RemapInput down = View(&src, nullptr, 0, -90, 0, 90, 1, 2 * k + 1);
         const ZImage reference = Render(down, -1);
-        EXPECT_TRUE(SameBytes(reference, Render(down, 1))) << k;
-        EXPECT_TRUE(SameBytes(reference, Render(down, 4))) << k;
+        EXPECT_TRUE(SamePixels(reference, Render(down, 1))) << k;
+        EXPECT_TRUE(SamePixels(reference, Render(down, 4))) << k;
         if (k == 8) {
             const ZImage view = Render(down, 4);
             EXPECT_EQ(Pixel(view, 0, 7), Pixel(view, 0, 8));
@@ -478,7 +469,7 @@ TEST(Remap, AnAllocatedDestinationIsDrawnAtItsOwnSize)
     Remap reference;
     reference.Init(View(&src, &expected, 10, 20, 0, 90, 64, 64));
     reference.DoReference();
-    EXPECT_TRUE(SameBytes(expected, dst));
+    EXPECT_TRUE(SamePixels(expected, dst));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// Helpers of the container's file tests: pictures with a recognisable pattern
-// and their comparison; the file helpers come from TestFiles.h.
+// Helpers of the container's file tests: pictures with a recognisable
+// pattern; the file helpers come from TestFiles.h.
 #pragma once
 
 #include "ZImage/ZImage.h"
+#include "ZImageTestSupport.h"
 #include "imagekit/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -40,19 +41,5 @@ inline void FillPattern(ZImage& image)
                     std::memcpy(p, &f, 4);
                 }
             }
-}
-
-// Whether both images have the same size, type, depth and pixel bytes (rows
-// compared through their own strides).
-inline bool SamePixels(const ZImage& a, const ZImage& b)
-{
-    if (a.width() != b.width() || a.height() != b.height() || a.type() != b.type() ||
-        a.bitsPerComponent() != b.bitsPerComponent())
-        return false;
-    const size_t used = size_t(a.width()) * a.bytesPerPixel();
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.getData(0, y), b.getData(0, y), used) != 0)
-            return false;
-    return true;
 }
 }  // namespace zimagetest

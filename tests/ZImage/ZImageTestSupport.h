@@ -1,9 +1,10 @@
 // Helpers of the container's tests: allocation hooks that count the kit's
 // allocations and can refuse chosen ones (to reach the out-of-memory paths),
-// and catching a ZException.
+// catching a ZException, and comparing the pixels of two images.
 #pragma once
 
 #include "core/CaughtException.h"
+#include "ZImage/ZImage.h"
 #include "core/ZException.h"
 #include "imagekit/ImageKit.h"
 
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace zimagetest
@@ -55,4 +57,17 @@ public:
     HookState& state() { return g_hooks; }
 };
 
+// Whether both images have the same size, type, depth and pixel bytes (rows
+// compared through their own strides).
+inline bool SamePixels(const ZImage& a, const ZImage& b)
+{
+    if (a.width() != b.width() || a.height() != b.height() || a.type() != b.type() ||
+        a.bitsPerComponent() != b.bitsPerComponent())
+        return false;
+    const size_t used = size_t(a.width()) * a.bytesPerPixel();
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.getData(0, y), b.getData(0, y), used) != 0)
+            return false;
+    return true;
+}
 }  // namespace zimagetest
