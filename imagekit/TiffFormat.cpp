@@ -560,6 +560,12 @@ private:
 
     template <typename T> static T Full();
 
+    // Grey and alpha samples below 8 bits stretched to the full 8-bit range.
+    template <typename T> T Stretched(T v) const
+    {
+        return m_bps < 8 ? T(unsigned(v) * 255u / ((1u << m_bps) - 1)) : v;
+    }
+
     // Turns one row of samples into the decoded layout.
     template <typename T> void toLayout(const T* s, T* out)
     {
@@ -573,9 +579,7 @@ private:
             case PHOTOMETRIC_MINISBLACK:
             case PHOTOMETRIC_MINISWHITE:
             {
-                T v = s[0];
-                if (m_bps < 8)
-                    v = T(unsigned(v) * 255u / ((1u << m_bps) - 1));
+                T v = Stretched(s[0]);
                 if (m_photometric == PHOTOMETRIC_MINISWHITE)
                     v = T(full - v);
                 out[0] = v;
@@ -600,7 +604,7 @@ private:
             }
             if (m_alpha >= 0)
             {
-                const T a = s[m_alpha];
+                const T a = Stretched(s[m_alpha]);
                 out[channels - 1] = a;
                 if (m_assocAlpha)
                     for (int c = 0; c < channels - 1; ++c)

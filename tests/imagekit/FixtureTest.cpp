@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 
+#include <tiffio.h>
+
 using namespace kittest;
 
 namespace
@@ -216,5 +218,43 @@ TEST(Fixtures, ForcedColourModel)
     p.ColorModel = GFL_COLORS;
     EXPECT_EQ(LoadBitmap(DataFile("cmyk8.tif").c_str(), &raw, &p, nullptr), GFL_ERROR_BAD_PARAMETERS);
     EXPECT_EQ(raw, nullptr);
+}
+
+// Grey samples narrower than 8 bits with an alpha sample: both are stretched
+// to the full 8-bit range, and associated alpha is undone on that scale.
+TEST(Fixtures, NarrowGreyWithAlphaStretchesBothSamples)
+{
+    const auto folder = TempFolder();
+    for (const uint16_t extra : {uint16_t(EXTRASAMPLE_UNASSALPHA), uint16_t(EXTRASAMPLE_ASSOCALPHA)})
+        for (const int bits : {1, 2, 4})
+        {
+            SCOPED_TRACE(testing::Message() << bits << " bits, extra sample " << extra);
+            // Two pixels (grey, alpha): white and opaque, black and opaque.
+            const int top = (1 << bits) - 1;
+            const int samples[4] = {top, top, 0, top};
+            uint8_t row[2] = {0, 0};  // 16 bits at most
+            for (int i = 0; i < 4; ++i)
+                row[(i * bits) / 8] |= uint8_t(samples[i] << (8 - bits - (i * bits) % 8));
+            const std::string path = (folder / ("grey" + std::to_string(bits) + ".tif")).string();
+            TIFF* tif = TIFFOpen(path.c_str(), "w");
+            ASSERT_NE(tif, nullptr);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(2));
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(1));
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(2));
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+            ASSERT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
+            TIFFClose(tif);
+
+            BitmapPtr b = Load(path);
+            ASSERT_TRUE(b);
+            ASSERT_EQ(b->Type, GFL_RGBA);
+            const uint32_t expected[2][4] = {{255, 255, 255, 255}, {0, 0, 0, 255}};
+            for (int x = 0; x < 2; ++x)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(RawSample(*b, x, 0, c), expected[x][c]) << "pixel " << x << " sample " << c;
+        }
 }
 }  // namespace
