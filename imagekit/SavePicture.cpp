@@ -113,6 +113,11 @@ GflError Save(const char* filename, const GflBitmap* bitmap, const GflSaveParams
     if (!f)
         return GFL_ERROR_FILE_CREATE;
     GflError e = WriteInto(f, *format, *bitmap, *params);
+    // Replacing a good file: the new bytes reach the disk before the rename, so
+    // a power cut leaves the old file or the new one, never an empty one. New
+    // files (every tile of an export) skip the sync: they have nothing to lose.
+    if (!e && exists && fsync(fileno(f)) != 0)
+        e = GFL_ERROR_FILE_WRITE;
     if (std::fclose(f) != 0 && !e)
         e = GFL_ERROR_FILE_WRITE;
     if (!e && std::rename(temp.c_str(), path.c_str()) != 0)
