@@ -20,13 +20,13 @@
 namespace prim::PRIM_VARIANT {
 
 template <typename T>
-inline const T* RowAt(const T* p, int32_t step, int32_t y)
+inline const T* RowAt(const T* p, int32_t step, ptrdiff_t y)
 {
     return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(p) + ptrdiff_t(y) * step);
 }
 
 template <typename T>
-inline T* RowAt(T* p, int32_t step, int32_t y)
+inline T* RowAt(T* p, int32_t step, ptrdiff_t y)
 {
     return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p) + ptrdiff_t(y) * step);
 }

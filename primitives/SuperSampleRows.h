@@ -70,17 +70,6 @@ struct BandRange
     void AddHigh(int32_t channel, float v) { hi[channel] = v > hi[channel] ? v : hi[channel]; }
 };
 
-inline const uint8_t* Bytes(const void* p)
-{
-    return static_cast<const uint8_t*>(p);
-}
-
-template <typename T>
-inline const T* RowPointer(const T* src, int32_t srcStep, int64_t row)
-{
-    return reinterpret_cast<const T*>(Bytes(src) + row * srcStep);
-}
-
 // ---------------------------------------------------------------------------
 // Vertical pass with weights (fractional ratios) and plain float sums (float
 // whole ratios). A segment is the lead row (weighted), whole rows, the rest row
@@ -479,8 +468,8 @@ void AddSegment(const RowSegment<T>& seg, int32_t pixels, int32_t stride, int32_
 // first .. first + count - 1 (rowAt(p) gives padded row p) whole, `rest` (may
 // be null) weighted, in that order, every entry starting from 0. Long runs go
 // in segments of a few rows.
-template <typename T, class RowAt>
-void AddRun(const T* lead, double leadWeight, int64_t first, int32_t count, RowAt&& rowAt,
+template <typename T, class RowSource>
+void AddRun(const T* lead, double leadWeight, int64_t first, int32_t count, RowSource&& rowAt,
             const T* rest, double restWeight, int32_t pixels, int32_t stride, int32_t channels,
             float* work, BandRange& range)
 {
@@ -906,14 +895,9 @@ ptrdiff_t ConvertVector(const S* sums, T* out, ptrdiff_t count, double area, con
                 const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 8));
                 std::memcpy(out + e + 8, &last, 4);
             } else {
-                // Values 0 .. 65535: biased into the signed range to pack.
-                const __m128i bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-0x8000);
-                const __m128i w01 = _mm_xor_si128(
-                    _mm_packs_epi32(_mm_sub_epi32(q[0], bias32), _mm_sub_epi32(q[1], bias32)), bias16);
-                const __m128i w2 = _mm_xor_si128(
-                    _mm_packs_epi32(_mm_sub_epi32(q[2], bias32), _mm_sub_epi32(q[2], bias32)), bias16);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + e), w01);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + e + 8), w2);
+                // Values 0 .. 65535 (kept within the bounds above).
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + e), PackU32ToU16(q[0], q[1]));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + e + 8), PackU32ToU16(q[2], q[2]));
             }
         }
     }
