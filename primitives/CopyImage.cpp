@@ -360,9 +360,6 @@ PrimitiveStatus SwapChannels16uC4KeepAlphaImpl(const uint16_t* src, int32_t srcS
 }
 
 namespace {
-// Float pixels are moved as 32-bit words.
-typedef uint32_t __attribute__((may_alias)) Word32;
-
 PrimitiveStatus SwapChannels32sC3Impl(const Word32* src, int32_t srcStep, Word32* dst,
                                       int32_t dstStep, ImageSize size, const int32_t* order)
 {

@@ -1,6 +1,7 @@
-// Row walking and small vector helpers shared by the per-element operation
-// families (depth conversion, colour to grey, pixel arithmetic). Included by
-// variant sources only; everything lives in the variant's namespace.
+// Row walking, element access and small vector helpers shared by the
+// operation families (copies, depth conversion, colour to grey, pixel
+// arithmetic, the resize kernels). Included by variant sources only;
+// everything lives in the variant's namespace.
 //
 // The vectorised variants (SSE3 and up) take the hand-written vector paths;
 // the baseline keeps the plain loops, which define every result. A vector path
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE3__)
 #define PRIM_VECTOR_PATHS 1
@@ -29,6 +31,17 @@ template <typename T>
 inline T* RowAt(T* p, int32_t step, ptrdiff_t y)
 {
     return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p) + ptrdiff_t(y) * step);
+}
+
+// Float pixels moved as 32-bit words keep every bit pattern.
+typedef uint32_t __attribute__((may_alias)) Word32;
+
+// Four bytes from any address, whatever its alignment.
+inline uint32_t Load32(const void* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
 inline bool RangesOverlap(const void* a, size_t aBytes, const void* b, size_t bBytes)

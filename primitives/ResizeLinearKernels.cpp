@@ -2,6 +2,7 @@
 // The bilinear kernels interpolate each source row once horizontally into one
 // of two row buffers and blend the two buffers into each destination row; the
 // integer types work in 14-bit fixed point (16384 = 1.0).
+#include "primitives/PixelRows.h"
 #include "primitives/ResizeKernels.h"
 
 #include <cstddef>
@@ -10,9 +11,6 @@
 
 namespace prim::PRIM_VARIANT {
 namespace {
-
-// Float pixels are moved as 32-bit words, so every bit pattern survives.
-typedef uint32_t __attribute__((may_alias)) Word32;
 
 template <typename T>
 struct StorageOf
@@ -123,13 +121,6 @@ void LinearRowPassScalar(const float* __restrict row, int32_t first, int32_t wid
         for (int k = 0; k < Channels; ++k)
             out[Channels * j + k] = (b[k] - a[k]) * fx + a[k];
     }
-}
-
-inline uint32_t Load32(const void* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
 }
 
 // 8u, vector part: the same integer sums as the scalar pass (the multiply-add
