@@ -93,35 +93,38 @@ inline float Weighted(float v, double w)
     return static_cast<float>(static_cast<double>(v) * w);
 }
 
+// Entry e, of channel c, of the segment added down its column.
+template <typename T>
+inline void AddSegmentEntry(const RowSegment<T>& seg, ptrdiff_t e, int32_t c, float* work, BandRange& range)
+{
+    float s = seg.goOn ? work[e] : 0.0f;
+    if (seg.lead) {
+        const float v = static_cast<float>(seg.lead[e]);
+        range.Add(c, v);
+        s += Weighted(v, seg.leadWeight);
+    }
+    for (int32_t r = 0; r < seg.rowCount; ++r) {
+        const float v = static_cast<float>(seg.rows[r][e]);
+        range.Add(c, v);
+        s += v;
+    }
+    if (seg.rest) {
+        const float v = static_cast<float>(seg.rest[e]);
+        range.Add(c, v);
+        s += Weighted(v, seg.restWeight);
+    }
+    work[e] = s;
+}
+
 // One segment over `pixels` pixels whose samples lie `stride` apart, the first
 // `channels` of each summed (sample c of pixel p is element p x stride + c).
 template <typename T>
 void AddSegmentPlain(const RowSegment<T>& seg, int32_t pixels, int32_t stride, int32_t channels,
                      float* work, BandRange& range)
 {
-    for (int32_t p = 0; p < pixels; ++p) {
-        const ptrdiff_t base = ptrdiff_t(p) * stride;
-        for (int32_t c = 0; c < channels; ++c) {
-            const ptrdiff_t e = base + c;
-            float s = seg.goOn ? work[e] : 0.0f;
-            if (seg.lead) {
-                const float v = static_cast<float>(seg.lead[e]);
-                range.Add(c, v);
-                s += Weighted(v, seg.leadWeight);
-            }
-            for (int32_t r = 0; r < seg.rowCount; ++r) {
-                const float v = static_cast<float>(seg.rows[r][e]);
-                range.Add(c, v);
-                s += v;
-            }
-            if (seg.rest) {
-                const float v = static_cast<float>(seg.rest[e]);
-                range.Add(c, v);
-                s += Weighted(v, seg.restWeight);
-            }
-            work[e] = s;
-        }
-    }
+    for (int32_t p = 0; p < pixels; ++p)
+        for (int32_t c = 0; c < channels; ++c)
+            AddSegmentEntry(seg, ptrdiff_t(p) * stride + c, c, work, range);
 }
 
 // The same over packed elements first .. last - 1 (element e belongs to
@@ -130,26 +133,8 @@ template <typename T>
 void AddSegmentElements(const RowSegment<T>& seg, ptrdiff_t first, ptrdiff_t last, int32_t channels,
                         float* work, BandRange& range)
 {
-    for (ptrdiff_t e = first; e < last; ++e) {
-        const int32_t c = int32_t(e % channels);
-        float s = seg.goOn ? work[e] : 0.0f;
-        if (seg.lead) {
-            const float v = static_cast<float>(seg.lead[e]);
-            range.Add(c, v);
-            s += Weighted(v, seg.leadWeight);
-        }
-        for (int32_t r = 0; r < seg.rowCount; ++r) {
-            const float v = static_cast<float>(seg.rows[r][e]);
-            range.Add(c, v);
-            s += v;
-        }
-        if (seg.rest) {
-            const float v = static_cast<float>(seg.rest[e]);
-            range.Add(c, v);
-            s += Weighted(v, seg.restWeight);
-        }
-        work[e] = s;
-    }
+    for (ptrdiff_t e = first; e < last; ++e)
+        AddSegmentEntry(seg, e, int32_t(e % channels), work, range);
 }
 
 #if defined(PRIM_VECTOR_PATHS)
