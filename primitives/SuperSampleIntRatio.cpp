@@ -48,8 +48,8 @@ inline void StoreOrAdd(int32_t* p, __m128i v, bool goOn)
     _mm_storeu_si128(q, v);
 }
 
-// Eight 16-bit samples times `times` (at most 32767) as two vectors of 32-bit
-// products.
+// Eight 16-bit samples times `times` (at most 65535: the multiplies take it
+// as an unsigned 16-bit value) as two vectors of 32-bit products.
 inline void Times8(__m128i x, int32_t times, __m128i& lo, __m128i& hi)
 {
     if (times == 1) {
@@ -57,7 +57,7 @@ inline void Times8(__m128i x, int32_t times, __m128i& lo, __m128i& hi)
         lo = _mm_unpacklo_epi16(x, z);
         hi = _mm_unpackhi_epi16(x, z);
     } else {
-        const __m128i m = _mm_set1_epi16(int16_t(times));
+        const __m128i m = _mm_set1_epi16(int16_t(uint16_t(times)));
         const __m128i pl = _mm_mullo_epi16(x, m), ph = _mm_mulhi_epu16(x, m);
         lo = _mm_unpacklo_epi16(pl, ph);
         hi = _mm_unpackhi_epi16(pl, ph);
