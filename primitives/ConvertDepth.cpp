@@ -51,15 +51,14 @@ template <typename S, typename D, class Op>
 PrimitiveStatus ConvertImageKeepAlpha(const Op& op, const S* src, int32_t srcStep, D* dst, int32_t dstStep,
                                       ImageSize size)
 {
-    for (int32_t y = 0; y < size.height; ++y) {
-        const S* s = RowAt(src, srcStep, y);
-        D* d = RowAt(dst, dstStep, y);
-        for (ptrdiff_t x = 0; x < size.width; ++x) {
-            d[4 * x] = op.Scalar(s[4 * x]);
-            d[4 * x + 1] = op.Scalar(s[4 * x + 1]);
-            d[4 * x + 2] = op.Scalar(s[4 * x + 2]);
-        }
-    }
+    ForEachPixelRow<4, 4>(src, srcStep, dst, dstStep, size.width, size.height,
+                          [&](const S* s, D* d, ptrdiff_t width) {
+                              for (ptrdiff_t x = 0; x < width; ++x) {
+                                  d[4 * x] = op.Scalar(s[4 * x]);
+                                  d[4 * x + 1] = op.Scalar(s[4 * x + 1]);
+                                  d[4 * x + 2] = op.Scalar(s[4 * x + 2]);
+                              }
+                          });
     return StatusNoError;
 }
 

@@ -145,6 +145,16 @@ void CopyRowFast(const T* s, T* d, ptrdiff_t width)
     }
 }
 
+// One row: where source and destination overlap, exactly the ordered loop.
+template <typename T, class L>
+void CopyRow(const T* s, T* d, ptrdiff_t width)
+{
+    if (RangesOverlap(s, size_t(width) * L::src * sizeof(T), d, size_t(width) * L::dst * sizeof(T)))
+        CopyRowOrdered<T, L>(s, d, width);
+    else
+        CopyRowFast<T, L>(s, d, width);
+}
+
 template <typename T, class L>
 PrimitiveStatus CopyLayout(const T* src, int32_t srcStep, T* dst, int32_t dstStep, ImageSize size)
 {
@@ -152,26 +162,8 @@ PrimitiveStatus CopyLayout(const T* src, int32_t srcStep, T* dst, int32_t dstSte
         return StatusNullPointerError;
     if (size.width < 1 || size.height < 1)
         return StatusSizeError;
-    const size_t srcRowBytes = size_t(size.width) * L::src * sizeof(T);
-    const size_t dstRowBytes = size_t(size.width) * L::dst * sizeof(T);
-    ptrdiff_t width = size.width;
-    int32_t height = size.height;
-    // Rows without gaps between them form one long row.
-    if (size_t(srcStep) == srcRowBytes && size_t(dstStep) == dstRowBytes && srcStep > 0 &&
-        dstStep > 0) {
-        width *= height;
-        height = 1;
-    }
-    const size_t sBytes = size_t(width) * L::src * sizeof(T);
-    const size_t dBytes = size_t(width) * L::dst * sizeof(T);
-    for (int32_t y = 0; y < height; ++y) {
-        const T* s = RowAt(src, srcStep, y);
-        T* d = RowAt(dst, dstStep, y);
-        if (RangesOverlap(s, sBytes, d, dBytes))
-            CopyRowOrdered<T, L>(s, d, width);
-        else
-            CopyRowFast<T, L>(s, d, width);
-    }
+    ForEachPixelRow<L::src, L::dst>(src, srcStep, dst, dstStep, size.width, size.height,
+                                    [](const T* s, T* d, ptrdiff_t width) { CopyRow<T, L>(s, d, width); });
     return StatusNoError;
 }
 
@@ -203,6 +195,34 @@ PrimitiveStatus FillLayout(const T* value, T* dst, int32_t dstStep, ImageSize si
     return StatusNoError;
 }
 
+// One row of channel reordering: channels 0 to 2 of each destination pixel
+// from channels o[0], o[1], o[2] of the source pixel.
+template <typename T, int Pixel>
+void SwapRow(const T* s, T* d, ptrdiff_t width, int o0, int o1, int o2)
+{
+    const size_t bytes = size_t(width) * Pixel * sizeof(T);
+    if (RangesOverlap(s, bytes, d, bytes)) {
+        // Each read just before its own write: in place, a channel written
+        // earlier in the pixel is read with its new value.
+        for (ptrdiff_t x = 0; x < width; ++x) {
+            const T* sp = s + x * Pixel;
+            T* dp = d + x * Pixel;
+            Store(dp, Load(sp + o0));
+            Store(dp + 1, Load(sp + o1));
+            Store(dp + 2, Load(sp + o2));
+        }
+        return;
+    }
+    const T* __restrict sr = s;
+    T* __restrict dr = d;
+    for (ptrdiff_t x = 0; x < width; ++x) {
+        const T a = Load(sr + x * Pixel + o0), b = Load(sr + x * Pixel + o1), c = Load(sr + x * Pixel + o2);
+        Store(dr + x * Pixel, a);
+        Store(dr + x * Pixel + 1, b);
+        Store(dr + x * Pixel + 2, c);
+    }
+}
+
 template <typename T, int Pixel>
 PrimitiveStatus SwapLayout(const T* src, int32_t srcStep, T* dst, int32_t dstStep, ImageSize size,
                            const int32_t* order)
@@ -217,39 +237,10 @@ PrimitiveStatus SwapLayout(const T* src, int32_t srcStep, T* dst, int32_t dstSte
         if (order[c] < 0 || order[c] > 2)
             return StatusChannelOrderError;
     const int o0 = order[0], o1 = order[1], o2 = order[2];
-    ptrdiff_t width = size.width;
-    int32_t height = size.height;
-    const size_t rowBytes = size_t(size.width) * Pixel * sizeof(T);
-    if (size_t(srcStep) == rowBytes && size_t(dstStep) == rowBytes) {
-        width *= height;
-        height = 1;
-    }
-    const size_t bytes = size_t(width) * Pixel * sizeof(T);
-    for (int32_t y = 0; y < height; ++y) {
-        const T* s = RowAt(src, srcStep, y);
-        T* d = RowAt(dst, dstStep, y);
-        if (RangesOverlap(s, bytes, d, bytes)) {
-            // Each read just before its own write: in place, a channel written
-            // earlier in the pixel is read with its new value.
-            for (ptrdiff_t x = 0; x < width; ++x) {
-                const T* sp = s + x * Pixel;
-                T* dp = d + x * Pixel;
-                Store(dp, Load(sp + o0));
-                Store(dp + 1, Load(sp + o1));
-                Store(dp + 2, Load(sp + o2));
-            }
-        } else {
-            const T* __restrict sr = s;
-            T* __restrict dr = d;
-            for (ptrdiff_t x = 0; x < width; ++x) {
-                const T a = Load(sr + x * Pixel + o0), b = Load(sr + x * Pixel + o1),
-                        c = Load(sr + x * Pixel + o2);
-                Store(dr + x * Pixel, a);
-                Store(dr + x * Pixel + 1, b);
-                Store(dr + x * Pixel + 2, c);
-            }
-        }
-    }
+    ForEachPixelRow<Pixel, Pixel>(src, srcStep, dst, dstStep, size.width, size.height,
+                                  [&](const T* s, T* d, ptrdiff_t width) {
+                                      SwapRow<T, Pixel>(s, d, width, o0, o1, o2);
+                                  });
     return StatusNoError;
 }
 
@@ -360,9 +351,6 @@ PrimitiveStatus SwapChannels16uC4KeepAlphaImpl(const uint16_t* src, int32_t srcS
 }
 
 namespace {
-// Float pixels are moved as 32-bit words.
-typedef uint32_t __attribute__((may_alias)) Word32;
-
 PrimitiveStatus SwapChannels32sC3Impl(const Word32* src, int32_t srcStep, Word32* dst,
                                       int32_t dstStep, ImageSize size, const int32_t* order)
 {

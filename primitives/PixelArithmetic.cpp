@@ -360,13 +360,11 @@ void MulRow(const float* s, const float* values, float* d, ptrdiff_t width)
 template <int Channels, bool KeepAlpha = false>
 void MulImage(const float* src, int32_t srcStep, const float* values, float* dst, int32_t dstStep, ImageSize size)
 {
-    if (KeepAlpha) {
-        for (int32_t y = 0; y < size.height; ++y)
-            MulRow<3, true>(RowAt(src, srcStep, y), values, RowAt(dst, dstStep, y), size.width);
-        return;
-    }
-    ForEachRow(src, srcStep, dst, dstStep, ptrdiff_t(size.width) * Channels, size.height,
-               [&](const float* s, float* d, ptrdiff_t n) { MulRow<Channels>(s, values, d, n / Channels); });
+    constexpr int stride = KeepAlpha ? 4 : Channels;
+    ForEachPixelRow<stride, stride>(src, srcStep, dst, dstStep, size.width, size.height,
+                                    [&](const float* s, float* d, ptrdiff_t width) {
+                                        MulRow<Channels, KeepAlpha>(s, values, d, width);
+                                    });
 }
 
 template <typename V>

@@ -1,6 +1,7 @@
-// Row walking and small vector helpers shared by the per-element operation
-// families (depth conversion, colour to grey, pixel arithmetic). Included by
-// variant sources only; everything lives in the variant's namespace.
+// Row walking, element access and small vector helpers shared by the
+// operation families (copies, depth conversion, colour to grey, pixel
+// arithmetic, the resize kernels). Included by variant sources only;
+// everything lives in the variant's namespace.
 //
 // The vectorised variants (SSE3 and up) take the hand-written vector paths;
 // the baseline keeps the plain loops, which define every result. A vector path
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE3__)
 #define PRIM_VECTOR_PATHS 1
@@ -20,15 +22,26 @@
 namespace prim::PRIM_VARIANT {
 
 template <typename T>
-inline const T* RowAt(const T* p, int32_t step, int32_t y)
+inline const T* RowAt(const T* p, int32_t step, ptrdiff_t y)
 {
     return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(p) + ptrdiff_t(y) * step);
 }
 
 template <typename T>
-inline T* RowAt(T* p, int32_t step, int32_t y)
+inline T* RowAt(T* p, int32_t step, ptrdiff_t y)
 {
     return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p) + ptrdiff_t(y) * step);
+}
+
+// Float pixels moved as 32-bit words keep every bit pattern.
+typedef uint32_t __attribute__((may_alias)) Word32;
+
+// Four bytes from any address, whatever its alignment.
+inline uint32_t Load32(const void* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
 inline bool RangesOverlap(const void* a, size_t aBytes, const void* b, size_t bBytes)
@@ -38,21 +51,32 @@ inline bool RangesOverlap(const void* a, size_t aBytes, const void* b, size_t bB
     return pa < pb + bBytes && pb < pa + aBytes;
 }
 
-// Calls rowFn(srcRow, dstRow, elements) for every row of a region of
-// `elementsPerRow` elements per row, rows in ascending order. Rows without gaps
-// between them (both steps equal to the row's bytes) form one long row.
-template <typename S, typename D, class F>
-inline void ForEachRow(const S* src, int32_t srcStep, D* dst, int32_t dstStep, ptrdiff_t elementsPerRow,
-                       int32_t height, F&& rowFn)
+// Calls rowFn(srcRow, dstRow, pixels) for every row of a region `width`
+// pixels wide, a pixel being SrcPixel elements in the source and DstPixel in
+// the destination, rows in ascending order. Rows without gaps between them
+// (each step equal to its row's bytes) form one long row.
+template <int SrcPixel, int DstPixel, typename S, typename D, class F>
+inline void ForEachPixelRow(const S* src, int32_t srcStep, D* dst, int32_t dstStep, ptrdiff_t width,
+                            int32_t height, F&& rowFn)
 {
-    ptrdiff_t n = elementsPerRow;
+    ptrdiff_t n = width;
     int32_t rows = height;
-    if (ptrdiff_t(srcStep) == n * ptrdiff_t(sizeof(S)) && ptrdiff_t(dstStep) == n * ptrdiff_t(sizeof(D))) {
+    if (ptrdiff_t(srcStep) == n * SrcPixel * ptrdiff_t(sizeof(S)) &&
+        ptrdiff_t(dstStep) == n * DstPixel * ptrdiff_t(sizeof(D))) {
         n *= rows;
         rows = 1;
     }
     for (int32_t y = 0; y < rows; ++y)
         rowFn(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), n);
+}
+
+// The same for rows of `elementsPerRow` single elements: rowFn(srcRow,
+// dstRow, elements).
+template <typename S, typename D, class F>
+inline void ForEachRow(const S* src, int32_t srcStep, D* dst, int32_t dstStep, ptrdiff_t elementsPerRow,
+                       int32_t height, F&& rowFn)
+{
+    ForEachPixelRow<1, 1>(src, srcStep, dst, dstStep, elementsPerRow, height, rowFn);
 }
 
 // The processor's float-to-integer conversion with truncation: defined for

@@ -17,7 +17,6 @@
 #include "primitives/ResizeStore.h"
 
 #include <cstddef>
-#include <cstring>
 #include <type_traits>
 
 namespace prim::PRIM_VARIANT {
@@ -60,13 +59,6 @@ void CubicRowPassCnPlain(const T* row, int32_t first, int32_t width, int32_t str
                                      ToFloat(p[c + stride]) * w[2]) +
                                     ToFloat(p[c + 2 * stride]) * w[3];
     }
-}
-
-inline uint32_t Load32(const void* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
 }
 
 inline __m128 ToFloat4(__m128i v)

@@ -8,16 +8,6 @@
 namespace prim::PRIM_VARIANT {
 namespace {
 
-int64_t AlignUp(int64_t address, int64_t alignment)
-{
-    return (address + alignment - 1) & ~(alignment - 1);
-}
-
-bool IsCubicMode(int32_t mode)
-{
-    return mode >= InterpCubic && mode <= InterpCubicBC;
-}
-
 // Clamps a double into [lo, hi]; NaN gives lo.
 double ClampCoordinate(double c, double lo, double hi)
 {
@@ -166,8 +156,8 @@ PrimitiveStatus ResizeDriver(const void* src, ImageSize srcSize, int32_t srcStep
                              double yOffset, double areaFactor, int32_t interpolation, uint8_t* buffer,
                              int32_t pixelStride, int32_t channels, int32_t typeCode, int32_t planar)
 {
-    const int32_t elementBytes = typeCode == PixelType32f ? 4 : typeCode == PixelType8u ? 1 : 2;
-    const int32_t shift = typeCode == PixelType32f ? 2 : typeCode == PixelType8u ? 0 : 1;
+    const int32_t elementBytes = ElementBytesOf(typeCode);
+    const int32_t shift = ElementShiftOf(typeCode);
     const int32_t planes = planar ? channels : 1;
     // Byte offset of the rectangle's first pixel in the destination (each plane).
     const ptrdiff_t originOffset = ptrdiff_t(dstY) * dstStep +

@@ -55,6 +55,29 @@ enum PixelTypeCode : int32_t
     PixelType16s = 3,
 };
 
+// Size of one element of a type code, as a shift and in bytes.
+inline int32_t ElementShiftOf(int32_t typeCode)
+{
+    return typeCode == PixelType32f ? 2 : typeCode == PixelType8u ? 0 : 1;
+}
+inline int32_t ElementBytesOf(int32_t typeCode)
+{
+    return int32_t(1) << ElementShiftOf(typeCode);
+}
+
+// InterpCubic and its three variants, which share the cubic kernels.
+inline bool IsCubicMode(int32_t mode)
+{
+    return mode >= InterpCubic && mode <= InterpCubicBC;
+}
+
+// An address (taken as a number) rounded up to a power-of-two alignment: the
+// work-buffer layouts align to absolute addresses.
+inline int64_t AlignUp(int64_t address, int64_t alignment)
+{
+    return (address + alignment - 1) & ~(alignment - 1);
+}
+
 // Everything the set-up decides for one call.
 struct ResizePlan
 {

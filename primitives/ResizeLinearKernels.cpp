@@ -1,8 +1,11 @@
 // Nearest-neighbour kernels and the bilinear interior kernels of the resizer.
 // The bilinear kernels interpolate each source row once horizontally into one
-// of two row buffers and blend the two buffers into each destination row; the
+// of two row buffers, a window (ResizeRowWindow.h) that slides down the
+// source, and blend the two buffers into each destination row; the
 // integer types work in 14-bit fixed point (16384 = 1.0).
+#include "primitives/PixelRows.h"
 #include "primitives/ResizeKernels.h"
+#include "primitives/ResizeRowWindow.h"
 
 #include <cstddef>
 #include <cstring>
@@ -10,9 +13,6 @@
 
 namespace prim::PRIM_VARIANT {
 namespace {
-
-// Float pixels are moved as 32-bit words, so every bit pattern survives.
-typedef uint32_t __attribute__((may_alias)) Word32;
 
 template <typename T>
 struct StorageOf
@@ -123,13 +123,6 @@ void LinearRowPassScalar(const float* __restrict row, int32_t first, int32_t wid
         for (int k = 0; k < Channels; ++k)
             out[Channels * j + k] = (b[k] - a[k]) * fx + a[k];
     }
-}
-
-inline uint32_t Load32(const void* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
 }
 
 // 8u, vector part: the same integer sums as the scalar pass (the multiply-add
@@ -374,28 +367,16 @@ void LinearInterior(const T* src, T* dst, int32_t srcStep, int32_t dstStep, int3
     const bool packed = OneChannel || pixelStride == channels;
     const int32_t count = OneChannel ? width : width * channels;
 
-    Buf* lower = rowBuffer1;
-    Buf* upper = rowBuffer0;
-    const bool forward = srcStep > 0;
-    int32_t last = forward ? rowOffsets[0] - 1 : rowOffsets[0] + 1;
-    pass(rowOffsets[0], lower);
+    Buf* const buffers[2] = {rowBuffer0, rowBuffer1};
+    RowWindow<2, Buf> window;
+    window.Start(buffers, rowOffsets[0], srcStep, pass);
     T* d = dst;
     for (int32_t i = 0; i < height; ++i, d += dstStep) {
-        const int32_t r = rowOffsets[i];
-        if (forward ? r > last : r < last) {
-            Buf* swap = upper;
-            upper = lower;
-            lower = swap;
-            pass(r + srcStep, lower);
-            // Moved on by more than one row: the old lower row is not the new upper.
-            if (forward ? r > last + srcStep : r < last + srcStep)
-                pass(r, upper);
-            last = r;
-        }
+        window.MoveTo(rowOffsets[i], pass);
         if (packed)
-            LinearRowBlend(d, count, rowFractions[i], upper, lower);
+            LinearRowBlend(d, count, rowFractions[i], window[0], window[1]);
         else
-            LinearRowBlendKeepAlpha(d, width, rowFractions[i], upper, lower);
+            LinearRowBlendKeepAlpha(d, width, rowFractions[i], window[0], window[1]);
     }
 }
 

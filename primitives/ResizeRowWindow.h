@@ -1,9 +1,9 @@
 // The row window of the separable resize kernels: the horizontally filtered
 // source rows that the current destination row needs, held in N slots that
-// point at the caller's scratch rows. Slot k holds source row
-// r + (k - Lead) x step for the current row offset r (Lead = N / 2 - 1: the
-// cubic window holds r - step .. r + 2 step, a six-tap one r - 2 step ..
-// r + 3 step). When the row offset moves on by m source rows, the slots turn
+// point at the caller's scratch rows (of element type B). Slot k holds source
+// row r + (k - Lead) x step for the current row offset r (Lead = N / 2 - 1:
+// the bilinear window holds r and r + step, the cubic one r - step ..
+// r + 2 step, a six-tap one r - 2 step .. r + 3 step). When the row offset moves on by m source rows, the slots turn
 // by m (pointer exchange, no copies) and only the rows that enter are
 // filtered, the farthest first; a row offset that does not move on keeps the
 // window as it is. So each source row is filtered once per call while the
@@ -21,7 +21,7 @@ namespace prim::PRIM_VARIANT {
 // it (it is not a setting: the library never writes it).
 extern void (*ResizeRowPassHook)(const void* row);
 
-template <int N>
+template <int N, typename B = float>
 class RowWindow
 {
 public:
@@ -32,7 +32,7 @@ public:
     // first row, filters exactly one row more. pass(offset, buffer) filters the
     // source row at element offset `offset` into `buffer`.
     template <class Pass>
-    void Start(float* const* buffers, int32_t r, int32_t step, Pass&& pass)
+    void Start(B* const* buffers, int32_t r, int32_t step, Pass&& pass)
     {
         step_ = step;
         for (int k = 0; k < N; ++k)
@@ -54,7 +54,7 @@ public:
         while (moved < N && (forward ? at >= last_ + int64_t(moved + 1) * step_
                                      : at <= last_ + int64_t(moved + 1) * step_))
             ++moved;
-        float* turned[N];
+        B* turned[N];
         for (int k = 0; k < N; ++k)
             turned[k] = slot_[(k + moved) % N];
         for (int k = 0; k < N; ++k)
@@ -64,10 +64,10 @@ public:
         last_ = at;
     }
 
-    const float* operator[](int k) const { return slot_[k]; }
+    const B* operator[](int k) const { return slot_[k]; }
 
 private:
-    float* slot_[N];
+    B* slot_[N];
     int64_t last_ = 0;
     int32_t step_ = 0;
 };

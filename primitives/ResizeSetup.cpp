@@ -29,11 +29,6 @@ bool IsResizeMode(int32_t mode)
     }
 }
 
-bool IsCubicMode(int32_t mode)
-{
-    return mode >= InterpCubic && mode <= InterpCubicBC;
-}
-
 bool HasBothFlags(int32_t interpolation)
 {
     const uint32_t word = static_cast<uint32_t>(interpolation);
@@ -43,16 +38,6 @@ bool HasBothFlags(int32_t interpolation)
 int64_t RoundUp(int64_t n, int64_t multiple)
 {
     return (n + multiple - 1) / multiple * multiple;
-}
-
-int32_t ElementBytes(int32_t typeCode)
-{
-    return typeCode == PixelType32f ? 4 : typeCode == PixelType8u ? 1 : 2;
-}
-
-int32_t ElementShift(int32_t typeCode)
-{
-    return typeCode == PixelType32f ? 2 : typeCode == PixelType8u ? 0 : 1;
 }
 
 } // namespace
@@ -121,11 +106,11 @@ PrimitiveStatus ResizeSetup(const void* src, ImageSize srcSize, ImageRect srcRoi
         return StatusSizeError;
     // Rows that overlap would break the classification of rows by their offsets
     // and let the kernels read past the image.
-    const int64_t rowBytes = int64_t(srcSize.width) * channels * ElementBytes(typeCode);
+    const int64_t rowBytes = int64_t(srcSize.width) * channels * ElementBytesOf(typeCode);
     if (srcStep < rowBytes)
         return StatusStepError;
     // Row offsets are int32 element counts.
-    if (int64_t(srcSize.height) * (srcStep >> ElementShift(typeCode)) > Int32Max)
+    if (int64_t(srcSize.height) * (srcStep >> ElementShiftOf(typeCode)) > Int32Max)
         return StatusSizeError;
 
     if (!(xFactor > 0) || !(yFactor > 0) || !std::isfinite(xFactor) || !std::isfinite(yFactor) ||

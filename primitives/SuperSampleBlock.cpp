@@ -23,7 +23,7 @@ void Block(const float* src, float* dst, int32_t srcStep, int32_t dstStep, int32
     float* d = dst;
     for (int32_t r = 0; r < dstHeight; ++r) {
         for (int k = 0; k < Y; ++k)
-            rows[k] = RowPointer(s, srcStep, k);
+            rows[k] = RowAt(s, srcStep, k);
         range.Reset();
         RowSegment<float> seg;
         seg.rows = rows;
@@ -31,8 +31,8 @@ void Block(const float* src, float* dst, int32_t srcStep, int32_t dstStep, int32
         AddSegment(seg, srcWidth, 1, 1, workRow, range);
         BlockSums(workRow, blocks, X, 1, 1);
         ConvertRow(workRow, d, blocks, 1, 1, areaFactor, BandBounds<float>(range, 1));
-        s = RowPointer(s, srcStep, Y);
-        d = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(d) + dstStep);
+        s = RowAt(s, srcStep, Y);
+        d = RowAt(d, dstStep, 1);
     }
 }
 

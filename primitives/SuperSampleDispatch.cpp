@@ -59,11 +59,6 @@ namespace {
 constexpr double MaxInverse = 16777216.0;
 constexpr double MaxReach = 1073741824.0;
 
-int64_t AlignUp(int64_t address, int64_t alignment)
-{
-    return (address + alignment - 1) & ~(alignment - 1);
-}
-
 // One direction of the footprint, up to the choice of the kernel.
 struct AxisStart
 {
@@ -284,7 +279,7 @@ PrimitiveStatus ResizeSuperSampleDispatch(const void* src, ImageSize srcSize, in
     if (!g.valid)
         return StatusSizeError;
 
-    const int32_t elementBytes = typeCode == PixelType32f ? 4 : typeCode == PixelType8u ? 1 : 2;
+    const int32_t elementBytes = ElementBytesOf(typeCode);
     const int32_t layout = planar || channels == 1 ? 1 : channels == 4 ? 4 : 3;
     const int32_t rowStride = layout == 3 ? pixelStride : layout;
     const SuperSampleWorkLayout work =

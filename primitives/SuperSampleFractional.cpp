@@ -32,7 +32,7 @@ void Fractional(const T* src, T* dst, int32_t srcStep, int32_t dstStep, int32_t 
     const int64_t lastRow = realRows > 1 ? realRows - 1 : 0;
     auto rowAt = [&](int64_t p) {
         const int64_t r = p - padTop;
-        return RowPointer(src, srcStep, r < 0 ? 0 : r > lastRow ? lastRow : r);
+        return RowAt(src, srcStep, r < 0 ? 0 : r > lastRow ? lastRow : r);
     };
 
     SuperSampleRunWalk rows(yCoverage, invYFactor, NoLimit);
@@ -55,7 +55,7 @@ void Fractional(const T* src, T* dst, int32_t srcStep, int32_t dstStep, int32_t 
                              [&](int32_t) { return columns.Next(); });
         }
         ConvertRow(work, out, dstWidth, stride, channels, areaFactor, BandBounds<T>(range, channels));
-        out = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(out) + dstStep);
+        out = RowAt(out, dstStep, 1);
     }
 }
 

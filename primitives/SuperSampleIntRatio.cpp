@@ -48,8 +48,8 @@ inline void StoreOrAdd(int32_t* p, __m128i v, bool goOn)
     _mm_storeu_si128(q, v);
 }
 
-// Eight 16-bit samples times `times` (at most 32767) as two vectors of 32-bit
-// products.
+// Eight 16-bit samples times `times` (at most 65535: the multiplies take it
+// as an unsigned 16-bit value) as two vectors of 32-bit products.
 inline void Times8(__m128i x, int32_t times, __m128i& lo, __m128i& hi)
 {
     if (times == 1) {
@@ -57,7 +57,7 @@ inline void Times8(__m128i x, int32_t times, __m128i& lo, __m128i& hi)
         lo = _mm_unpacklo_epi16(x, z);
         hi = _mm_unpackhi_epi16(x, z);
     } else {
-        const __m128i m = _mm_set1_epi16(int16_t(times));
+        const __m128i m = _mm_set1_epi16(int16_t(uint16_t(times)));
         const __m128i pl = _mm_mullo_epi16(x, m), ph = _mm_mulhi_epu16(x, m);
         lo = _mm_unpacklo_epi16(pl, ph);
         hi = _mm_unpackhi_epi16(pl, ph);
@@ -151,8 +151,8 @@ void AddIntRows(const IntRow<T>* rows, int32_t count, bool goOn, int32_t pixels,
 
 // Column sums of padded rows first .. first + ratio - 1 (rowAt(p) gives padded
 // row p), repeated edge rows taken once with their count.
-template <typename T, typename E, class RowAt>
-void IntBand(RowAt&& rowAt, int64_t first, int32_t ratio, int32_t pixels, int32_t stride,
+template <typename T, typename E, class RowSource>
+void IntBand(RowSource&& rowAt, int64_t first, int32_t ratio, int32_t pixels, int32_t stride,
              int32_t channels, E* work)
 {
     constexpr int32_t Group = 8;
@@ -208,10 +208,10 @@ void IntRatio(const T* src, T* dst, int32_t srcStep, int32_t dstStep, int32_t sr
     const int64_t lastRow = realRows > 1 ? realRows - 1 : 0;
     auto rowAt = [&](int64_t p) {
         const int64_t r = p - padTop;
-        return RowPointer(src, srcStep, r < 0 ? 0 : r > lastRow ? lastRow : r);
+        return RowAt(src, srcStep, r < 0 ? 0 : r > lastRow ? lastRow : r);
     };
     T* out = dst;
-    auto nextRow = [&]() { out = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(out) + dstStep); };
+    auto nextRow = [&]() { out = RowAt(out, dstStep, 1); };
 
     if constexpr (std::is_same_v<T, float>) {
         float* work = static_cast<float*>(workRow);
@@ -334,7 +334,7 @@ void AccumulateIntRows(const T* src, int32_t srcStep, int32_t width, int32_t row
     for (int32_t done = 0; done < rows;) {
         const int32_t n = rows - done < Group ? rows - done : Group;
         for (int32_t k = 0; k < n; ++k)
-            list[k] = IntRow<T>{RowPointer(src, srcStep, done + k), 1};
+            list[k] = IntRow<T>{RowAt(src, srcStep, done + k), 1};
         AddIntRows(list, n, true, width, stride, channels, work);
         done += n;
     }
@@ -352,7 +352,7 @@ void AccumulateFloatRows(const float* src, int32_t srcStep, int32_t width, int32
     for (int32_t done = 0; done < rows;) {
         const int32_t n = rows - done < Group ? rows - done : Group;
         for (int32_t k = 0; k < n; ++k)
-            list[k] = RowPointer(src, srcStep, done + k);
+            list[k] = RowAt(src, srcStep, done + k);
         RowSegment<float> seg;
         seg.rows = list;
         seg.rowCount = n;

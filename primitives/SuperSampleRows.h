@@ -70,17 +70,6 @@ struct BandRange
     void AddHigh(int32_t channel, float v) { hi[channel] = v > hi[channel] ? v : hi[channel]; }
 };
 
-inline const uint8_t* Bytes(const void* p)
-{
-    return static_cast<const uint8_t*>(p);
-}
-
-template <typename T>
-inline const T* RowPointer(const T* src, int32_t srcStep, int64_t row)
-{
-    return reinterpret_cast<const T*>(Bytes(src) + row * srcStep);
-}
-
 // ---------------------------------------------------------------------------
 // Vertical pass with weights (fractional ratios) and plain float sums (float
 // whole ratios). A segment is the lead row (weighted), whole rows, the rest row
@@ -104,35 +93,38 @@ inline float Weighted(float v, double w)
     return static_cast<float>(static_cast<double>(v) * w);
 }
 
+// Entry e, of channel c, of the segment added down its column.
+template <typename T>
+inline void AddSegmentEntry(const RowSegment<T>& seg, ptrdiff_t e, int32_t c, float* work, BandRange& range)
+{
+    float s = seg.goOn ? work[e] : 0.0f;
+    if (seg.lead) {
+        const float v = static_cast<float>(seg.lead[e]);
+        range.Add(c, v);
+        s += Weighted(v, seg.leadWeight);
+    }
+    for (int32_t r = 0; r < seg.rowCount; ++r) {
+        const float v = static_cast<float>(seg.rows[r][e]);
+        range.Add(c, v);
+        s += v;
+    }
+    if (seg.rest) {
+        const float v = static_cast<float>(seg.rest[e]);
+        range.Add(c, v);
+        s += Weighted(v, seg.restWeight);
+    }
+    work[e] = s;
+}
+
 // One segment over `pixels` pixels whose samples lie `stride` apart, the first
 // `channels` of each summed (sample c of pixel p is element p x stride + c).
 template <typename T>
 void AddSegmentPlain(const RowSegment<T>& seg, int32_t pixels, int32_t stride, int32_t channels,
                      float* work, BandRange& range)
 {
-    for (int32_t p = 0; p < pixels; ++p) {
-        const ptrdiff_t base = ptrdiff_t(p) * stride;
-        for (int32_t c = 0; c < channels; ++c) {
-            const ptrdiff_t e = base + c;
-            float s = seg.goOn ? work[e] : 0.0f;
-            if (seg.lead) {
-                const float v = static_cast<float>(seg.lead[e]);
-                range.Add(c, v);
-                s += Weighted(v, seg.leadWeight);
-            }
-            for (int32_t r = 0; r < seg.rowCount; ++r) {
-                const float v = static_cast<float>(seg.rows[r][e]);
-                range.Add(c, v);
-                s += v;
-            }
-            if (seg.rest) {
-                const float v = static_cast<float>(seg.rest[e]);
-                range.Add(c, v);
-                s += Weighted(v, seg.restWeight);
-            }
-            work[e] = s;
-        }
-    }
+    for (int32_t p = 0; p < pixels; ++p)
+        for (int32_t c = 0; c < channels; ++c)
+            AddSegmentEntry(seg, ptrdiff_t(p) * stride + c, c, work, range);
 }
 
 // The same over packed elements first .. last - 1 (element e belongs to
@@ -141,26 +133,8 @@ template <typename T>
 void AddSegmentElements(const RowSegment<T>& seg, ptrdiff_t first, ptrdiff_t last, int32_t channels,
                         float* work, BandRange& range)
 {
-    for (ptrdiff_t e = first; e < last; ++e) {
-        const int32_t c = int32_t(e % channels);
-        float s = seg.goOn ? work[e] : 0.0f;
-        if (seg.lead) {
-            const float v = static_cast<float>(seg.lead[e]);
-            range.Add(c, v);
-            s += Weighted(v, seg.leadWeight);
-        }
-        for (int32_t r = 0; r < seg.rowCount; ++r) {
-            const float v = static_cast<float>(seg.rows[r][e]);
-            range.Add(c, v);
-            s += v;
-        }
-        if (seg.rest) {
-            const float v = static_cast<float>(seg.rest[e]);
-            range.Add(c, v);
-            s += Weighted(v, seg.restWeight);
-        }
-        work[e] = s;
-    }
+    for (ptrdiff_t e = first; e < last; ++e)
+        AddSegmentEntry(seg, e, int32_t(e % channels), work, range);
 }
 
 #if defined(PRIM_VECTOR_PATHS)
@@ -479,8 +453,8 @@ void AddSegment(const RowSegment<T>& seg, int32_t pixels, int32_t stride, int32_
 // first .. first + count - 1 (rowAt(p) gives padded row p) whole, `rest` (may
 // be null) weighted, in that order, every entry starting from 0. Long runs go
 // in segments of a few rows.
-template <typename T, class RowAt>
-void AddRun(const T* lead, double leadWeight, int64_t first, int32_t count, RowAt&& rowAt,
+template <typename T, class RowSource>
+void AddRun(const T* lead, double leadWeight, int64_t first, int32_t count, RowSource&& rowAt,
             const T* rest, double restWeight, int32_t pixels, int32_t stride, int32_t channels,
             float* work, BandRange& range)
 {
@@ -906,14 +880,9 @@ ptrdiff_t ConvertVector(const S* sums, T* out, ptrdiff_t count, double area, con
                 const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 8));
                 std::memcpy(out + e + 8, &last, 4);
             } else {
-                // Values 0 .. 65535: biased into the signed range to pack.
-                const __m128i bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-0x8000);
-                const __m128i w01 = _mm_xor_si128(
-                    _mm_packs_epi32(_mm_sub_epi32(q[0], bias32), _mm_sub_epi32(q[1], bias32)), bias16);
-                const __m128i w2 = _mm_xor_si128(
-                    _mm_packs_epi32(_mm_sub_epi32(q[2], bias32), _mm_sub_epi32(q[2], bias32)), bias16);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + e), w01);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + e + 8), w2);
+                // Values 0 .. 65535 (kept within the bounds above).
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + e), PackU32ToU16(q[0], q[1]));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + e + 8), PackU32ToU16(q[2], q[2]));
             }
         }
     }

@@ -206,11 +206,6 @@ Mismatches CheckRectangle(const Source& s, const Mapping& m, int32_t mode, int c
     }
 }
 
-int32_t ElementBytes(int32_t typeCode)
-{
-    return typeCode == ResizeType8u ? 1 : typeCode == ResizeType32f ? 4 : 2;
-}
-
 // A random cubic call: sources of 4 to 300 pixels (one side at most 40),
 // factors from 0.3 to 4 (often whole or halves), shifts mostly 0.
 ResizeCall RandomCubicCall(std::mt19937& rng, int32_t mode)
@@ -330,7 +325,7 @@ struct DriverRun
 DriverRun MakeDriverRun(const DriverCall& d, std::mt19937& rng)
 {
     DriverRun run;
-    const int32_t e = ElementBytes(d.typeCode);
+    const int32_t e = ResizeElementBytes(d.typeCode);
     run.srcStep = d.srcSize.width * d.pixelStride * e + e;
     run.src.resize(size_t(run.srcStep) * size_t(d.srcSize.height));
     FillResizeImage(run.src, d.typeCode, rng);
@@ -382,7 +377,7 @@ TEST(ResizeCubicTest, DriverCallsOfEveryTypeAndFarCoordinatesEqualTheReference)
         DriverRun run = MakeDriverRun(d, rng);
         const std::vector<uint8_t> before = run.dst;
         CallDriver(d, run);
-        const int32_t e = ElementBytes(d.typeCode);
+        const int32_t e = ResizeElementBytes(d.typeCode);
         const Source s{run.src.data(), d.srcSize, run.srcStep, d.pixelStride, d.typeCode};
         const Mismatches bad =
             CheckRectangle(s, d.m, d.mode, d.channels, d.channels == 1,
@@ -430,7 +425,7 @@ TEST(ResizeCubicTest, ThreeChannelsInFourElementPixelsLeaveTheFourthAlone)
         CallDriver(d, three);
         // The first three channels as with four; 16s adds the row taps of its
         // first channel in another order there, which may move a half-way sum.
-        const size_t e = size_t(ElementBytes(type));
+        const size_t e = size_t(ResizeElementBytes(type));
         auto same = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t k) {
             return std::memcmp(&a[k * e], &b[k * e], e) == 0;
         };

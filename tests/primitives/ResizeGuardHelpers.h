@@ -62,9 +62,10 @@ struct ResizeCall
     }
 };
 
+// Also right for the driver's 16-bit signed code (3).
 inline int32_t ResizeElementBytes(int32_t typeCode)
 {
-    return typeCode == ResizeType32f ? 4 : typeCode == ResizeType16u ? 2 : 1;
+    return typeCode == ResizeType32f ? 4 : typeCode == ResizeType8u ? 1 : 2;
 }
 
 inline int32_t ResizePixelBytes(const ResizeCall& c)
