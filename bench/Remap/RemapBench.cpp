@@ -112,19 +112,22 @@ void BM_RemapSixFaces(benchmark::State& state)
 {
     RemapSixFaces(state, Source());
 }
+// Face sizes 512 and 2048, each on one thread (1) and on every core (0).
+void FaceSizesAndThreads(benchmark::internal::Benchmark* b)
+{
+    for (int size : {512, 2048})
+        for (int threads : {1, 0})
+            b->Args({size, threads});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // The preview's case: 512-pixel faces from the picture at 2276 x 1138.
 void BM_RemapSixPreviewFaces(benchmark::State& state)
 {
     RemapSixFaces(state, PreviewSource());
 }
 BENCHMARK(BM_RemapSixPreviewFaces)->Args({512, 1})->Args({512, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RemapSixFaces)
-    ->Args({512, 1})
-    ->Args({512, 0})
-    ->Args({2048, 1})
-    ->Args({2048, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_RemapSixFaces)->Apply(FaceSizesAndThreads);
 
 // The same six faces through the one-pixel-at-a-time reference loop.
 void BM_RemapSixFacesReference(benchmark::State& state)
@@ -197,13 +200,7 @@ void BM_OpenCVMaps(benchmark::State& state)
     cv::setNumThreads(saved);
     clock.Report(state, size);
 }
-BENCHMARK(BM_OpenCVMaps)
-    ->Args({512, 1})
-    ->Args({512, 0})
-    ->Args({2048, 1})
-    ->Args({2048, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_OpenCVMaps)->Apply(FaceSizesAndThreads);
 
 void BM_OpenCVRemap(benchmark::State& state)
 {
@@ -229,13 +226,7 @@ void BM_OpenCVRemap(benchmark::State& state)
     cv::setNumThreads(saved);
     clock.Report(state, size);
 }
-BENCHMARK(BM_OpenCVRemap)
-    ->Args({512, 1})
-    ->Args({512, 0})
-    ->Args({2048, 1})
-    ->Args({2048, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_OpenCVRemap)->Apply(FaceSizesAndThreads);
 
 #endif // HAVE_OPENCV
 

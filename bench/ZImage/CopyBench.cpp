@@ -117,7 +117,8 @@ void CopyRegionToRgb8(benchmark::State& state)
 
 // The cube faces' nadir patch: an RGBA picture composited over an 8-bit RGB
 // face, beside the opaque paste of the same picture.
-void NadirBlend(benchmark::State& state)
+template <void (ZImage::*Put)(ZImage&, int, int) const>
+void Nadir(benchmark::State& state)
 {
     InitPrimitiveLibrary();
     const int patch = int(state.range(0));
@@ -125,21 +126,7 @@ void NadirBlend(benchmark::State& state)
     ZImage face = Picture(2048, 2048, GFL_RGB, 8);
     for (auto _ : state)
     {
-        nadir.PasteBlend(face, (2048 - patch) / 2, (2048 - patch) / 2);
-        benchmark::DoNotOptimize(face.getData(0, 0));
-    }
-    Rate(state, double(patch) * patch * 3);
-}
-
-void NadirPaste(benchmark::State& state)
-{
-    InitPrimitiveLibrary();
-    const int patch = int(state.range(0));
-    const ZImage nadir = Picture(patch, patch, GFL_RGBA, 8);
-    ZImage face = Picture(2048, 2048, GFL_RGB, 8);
-    for (auto _ : state)
-    {
-        nadir.Paste(face, (2048 - patch) / 2, (2048 - patch) / 2);
+        (nadir.*Put)(face, (2048 - patch) / 2, (2048 - patch) / 2);
         benchmark::DoNotOptimize(face.getData(0, 0));
     }
     Rate(state, double(patch) * patch * 3);
@@ -165,8 +152,8 @@ BENCHMARK(CutTilesMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy)->Arg(int64_t(kFace) * kFace * 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertToRgb8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyRegionToRgb8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(NadirBlend)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(NadirPaste)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Nadir, &ZImage::PasteBlend)->Name("NadirBlend")->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Nadir, &ZImage::Paste)->Name("NadirPaste")->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy)
     ->Arg(int64_t(kCols) * kRows * 3)
     ->Arg(int64_t(kCols) * kRows * 6)
