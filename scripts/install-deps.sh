@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that the build, the tests and the application need.
 # Idempotent: packages already present are left alone; apt-get update runs at most once.
+#   --bench  also installs the benchmarks' comparison libraries (not needed by the build or CI)
 set -euo pipefail
+
+bench=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench) bench=1 ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   # tool chain
@@ -17,6 +26,10 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qttools5-dev-tools
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
 )
+if [ "$bench" -eq 1 ]; then
+  # anchors the benchmarks time beside our code
+  packages+=(libopencv-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
