@@ -258,6 +258,26 @@ TEST_F(SwfMovieTest, SymbolDataNeedsANameBoundInTheFirstSymbolClass)
     EXPECT_EQ(out.body, in.body);
 }
 
+TEST_F(SwfMovieTest, SymbolClassEntriesAreReadWithinTheirTag)
+{
+    swftest::Template t;
+    // The count promises three entries; the second name lacks its zero.
+    t.symbols = swftest::SymbolClassBody({{1, "kprotect_embedded_xml"}});
+    t.symbols[0] = 3;
+    t.symbols.insert(t.symbols.end(), {2, 0, 'k', 'p'});
+    Movie movie = Open(swftest::Cws(swftest::TemplateBody(t)));
+    ASSERT_TRUE(movie);
+    const uint8_t byte = 'x';
+    EXPECT_TRUE(swfSetSymbolData(movie.get(), "kprotect_embedded_xml", &byte, 1));
+    EXPECT_FALSE(swfSetSymbolData(movie.get(), "kp", &byte, 1));
+    EXPECT_FALSE(swfSetSymbolData(movie.get(), "kprotect_embedded_filelist", &byte, 1));
+
+    t.symbols = {0, 0};  // no symbols
+    movie = Open(swftest::Cws(swftest::TemplateBody(t)));
+    ASSERT_TRUE(movie);
+    EXPECT_FALSE(swfSetSymbolData(movie.get(), "", &byte, 1));
+}
+
 // A compressor that always fails, as zlib does when memory runs out.
 int FailingCompress(unsigned char*, unsigned long*, const unsigned char*, unsigned long, int)
 {
@@ -377,6 +397,15 @@ TEST_F(SwfMovieTest, ForgedTemplatesFailWithoutChangingTheMovie)
              t.abcTail = false;
          }),
          true, false, 0},
+        {"DoABC of four bytes", with([](auto& t) { t.abc = {1, 0, 0, 0}; }), true, false, 0},
+        {"DoABC name without its zero",
+         with([](auto& t) { t.abc = {1, 0, 0, 0, 'f', 'r', 'a', 'm', 'e', '2'}; }), true, false, 0},
+        {"label shorter than its prefix",
+         with([&](auto& t) {
+             t.placeholder = filled;
+             t.label = "data";
+         }),
+         true, true, 2},
         {"placeholder of one byte", with([](auto& t) { t.placeholder = {3}; }), false, false, 0},
         {"SymbolClass of three bytes", with([](auto& t) { t.symbolClass = {1, 0, 3}; }), true, false, 0},
     };

@@ -209,6 +209,8 @@ struct Template
     std::string abcName = "frame2";
     std::string className = "dataset000000";
     bool abcTail = true;  // the ABC block's empty tables after the string pool
+    Bytes abc;            // body of the template's DoABC; empty: flags, abcName, ABC block
+    Bytes symbols;        // body of the first SymbolClass; empty: the two bound names
     Bytes symbolClass;  // body of the template's SymbolClass; empty: {placeholderId, className}
 };
 
@@ -234,21 +236,26 @@ inline Bytes TemplateBody(const Template& t)
     };
     Bytes tags = TagBytes(69, {0x08, 0, 0, 0});
     for (const Bytes& tag : {TagBytes(87, binary(1)), TagBytes(87, binary(2)),
-                             TagBytes(76, SymbolClassBody({{1, "kprotect_embedded_xml"},
-                                                           {2, "kprotect_embedded_filelist"}})),
+                             TagBytes(76, t.symbols.empty() ? SymbolClassBody({{1, "kprotect_embedded_xml"},
+                                                                              {2, "kprotect_embedded_filelist"}})
+                                                            : t.symbols),
                              TagBytes(1, {})})
         tags.insert(tags.end(), tag.begin(), tag.end());
     Bytes label;
     PutText(label, t.label);
-    Bytes abc;
-    PutLe(abc, 1, 4);
-    PutText(abc, t.abcName);
-    PutLe(abc, 16, 2);
-    PutLe(abc, 46, 2);
-    abc.insert(abc.end(), {0, 0, 0, 2, uint8_t(t.className.size())});
-    abc.insert(abc.end(), t.className.begin(), t.className.end());
-    if (t.abcTail)
-        abc.insert(abc.end(), {0, 0, 0, 0, 0, 0, 0, 0});
+    Bytes abc = t.abc;
+    if (abc.empty())
+        PutLe(abc, 1, 4);
+    if (t.abc.empty())
+    {
+        PutText(abc, t.abcName);
+        PutLe(abc, 16, 2);
+        PutLe(abc, 46, 2);
+        abc.insert(abc.end(), {0, 0, 0, 2, uint8_t(t.className.size())});
+        abc.insert(abc.end(), t.className.begin(), t.className.end());
+        if (t.abcTail)
+            abc.insert(abc.end(), {0, 0, 0, 0, 0, 0, 0, 0});
+    }
     const Bytes symbols = t.symbolClass.empty() ? SymbolClassBody({{t.placeholderId, t.className}}) : t.symbolClass;
     for (const Bytes& tag : {TagBytes(43, label), TagBytes(87, t.placeholder.empty() ? binary(t.placeholderId) : t.placeholder),
                              TagBytes(82, abc), TagBytes(76, symbols), TagBytes(1, {}), TagBytes(0, {})})
