@@ -90,9 +90,13 @@ bool swfMakeBinaryDataTag(SwfTag* tag, uint16_t id, const char* name, const uint
     const uint64_t size = uint64_t(nameLength) + length + 20;
     if (nameLength > 0xFFFF || size > kMax32)
         return false;
-    auto* body = static_cast<uint8_t*>(std::calloc(1, size_t(size)));
+    // Only the record's fields are cleared: the data, often hundreds of
+    // megabytes in all, is written once.
+    auto* body = static_cast<uint8_t*>(std::malloc(size_t(size)));
     if (!body)
         return false;
+    std::memset(body, 0, 8);
+    std::memset(body + 8 + nameLength, 0, 12);
     body[0] = uint8_t(id);
     body[1] = uint8_t(id >> 8);
     body[6] = uint8_t(nameLength);
