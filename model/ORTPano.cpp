@@ -397,6 +397,15 @@ void ORTPano::deleteOversizedSpots()
     }
 }
 
+void ORTPano::removeLinksTo(ORTPano* pano)
+{
+    for (ORTSpot* spot : spots)
+    {
+        if (spot->linkPano == pano)
+            spot->setLinkPano(nullptr, true);
+    }
+}
+
 void ORTPano::addLensflare(QPointF position)
 {
     lensflares.append(position);
@@ -443,6 +452,13 @@ void ORTPano::restoreViews()
     StartFov = savedStartFov;
     for (ORTSpot* spot : spots)
         spot->restoreDestination();
+}
+
+void ORTPano::clampViews()
+{
+    clampView(StartYaw, StartPitch, StartFov, 1.0);
+    for (ORTSpot* spot : spots)
+        spot->clampDestination();
 }
 
 void ORTPano::moveToThread(QThread* thread)

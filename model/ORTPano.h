@@ -92,6 +92,9 @@ public:
     void deleteSpot(ORTSpot* spot);
     // Removes hotspots wider than 180 degrees of yaw.
     void deleteOversizedSpots();
+    // Unlinks (destination reset) every hotspot that links pano; each emits
+    // its own signals, relayed as the panorama's hasBeenModified().
+    void removeLinksTo(ORTPano* pano);
 
     void addLensflare(QPointF position);
     // Removes the first lens flare within 1e-12 in x and in y.
@@ -103,6 +106,9 @@ public:
     // Start view and hotspot destinations set aside and back (export); silent.
     void saveViews();
     void restoreViews();
+    // Clamps the start view into this panorama (aspect 1) and each hotspot's
+    // set destination into its linked panorama; silent.
+    void clampViews();
 
     // Moves the panorama, then its hotspots in list order.
     void moveToThread(QThread* thread);

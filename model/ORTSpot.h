@@ -34,12 +34,44 @@ public:
     ORTSpot(const QPolygonF& points, ORTPano* owner);
     ~ORTSpot() override;
 
+    // Destination view: the stored value, or for an unset one the linked
+    // panorama's start view (0 without a link).
+    double destinationYaw() const;
+    double destinationPitch() const;
+    double destinationFov() const;
+    // Some destination value is set.
+    bool hasDestination() const;
+
+    // Link text; a non-empty one drops the linked panorama and the destination.
+    // Never emits linkChanged().
+    void setUrl(const QString& text, UrlType type);
+    // Links a panorama (null unlinks). The first link turns ZoomIn on when the
+    // destination is reset; unlinking turns it off.
+    void setLinkPano(ORTPano* pano, bool resetDestination);
+    // Polygons only: the whole colour, its red, green and blue, or its alpha.
+    void setColor(const QColor& color, bool rgb, bool alpha);
+    // Only while a panorama is linked.
+    void setDestinationYaw(double value);
+    void setDestinationPitch(double value);
+    void setDestinationFov(double value);
+    // Only for an embedded HTML text or object (urlType 2 or 3).
+    void setEmbeddedPosition(int position);
+    void setEmbeddedWidth(int width);
+    void setEmbeddedHeight(int height);
+    // Point hotspots only.
+    void setObject(const QString& file);
+    void setTooltip(const QString& text);
+    void setAlwaysVisible(bool value);
+    void setZoomIn(bool value);
     // Replaces the points; the editor calls it after moving or reshaping.
     void setPoints(const QPolygonF& points);
 
     // Keep and give back the destination around an export's clamping.
     void saveDestination();
     void restoreDestination();
+    // Clamps the set destination values into the linked panorama's extent
+    // (aspect 1); unset ones stay unset but take part through the start view.
+    void clampDestination();
 
     // Cuts every connection of the hotspot's signals.
     void disconnectAll();
