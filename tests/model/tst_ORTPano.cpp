@@ -521,6 +521,16 @@ private slots:
         ::unlink(fifo.toLocal8Bit().constData());
     }
 
+    void thumbnailOfAVanishedPicture()
+    {
+        const QString path = WritePicture("vanishing.jpg", 300, 150);
+        auto* pano = new ORTPano(path);
+        QVERIFY(QFile::remove(path));
+        const ZException e = caught([&] { pano->thumbnail(QSize(600, 300)); });
+        QVERIFY(QString::fromUtf8(e.what()).contains("vanishing.jpg"));
+        delete pano;  // no lock was kept
+    }
+
     void thumbnailsFromFourThreads()
     {
         auto* pano = new ORTPano(WritePicture("strip.jpg", 900, 300, QColor(200, 40, 90)));
