@@ -109,6 +109,7 @@ public:
     // Clamps the start view into this panorama (aspect 1) and each hotspot's
     // set destination into its linked panorama; silent.
     void clampViews();
+    QString viewerXml(const QString& dataFolderName, QMap<QString, QString>* fileMap) const;
 
     // Moves the panorama, then its hotspots in list order.
     void moveToThread(QThread* thread);
