@@ -347,7 +347,8 @@ QString ORTPano::viewerXml(const QString& dataFolderName, QMap<QString, QString>
                 for (int f = 0; f < 6; ++f)
                 {
                     w.empty(kFaceElements[f]);
-                    w.attribute("url", base + kFaceNumbers[f] + QLatin1Char('/') + level + QStringLiteral("/%v_%u.jpg"));
+                    w.attribute("url",
+                                base + kFaceNumbers[f] + QLatin1Char('/') + level + QStringLiteral("/%v_%u.jpg"));
                 }
                 w.end();
             }

@@ -2,11 +2,10 @@
 // element trees: golden tables of elements and attributes in written order,
 // the file map, and the mended faults (pitch sign, graphics of one file name,
 // action texts, characters XML cannot carry).
-#include "PanoFixtures.h"
+#include "ExportFixtures.h"
 #include "ViewerXmlCheck.h"
 
 #include "export/ViewerText.h"
-#include "imagefiles/ImageDefCache2.h"
 #include "model/ORTPano.h"
 #include "model/ORTSpot.h"
 
@@ -20,26 +19,11 @@ using viewerxml::Document;
 
 namespace
 {
-// The panoramas read their pictures through the one cache of the process.
-class CacheEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { cache = std::make_unique<ImageDefCache2>(); }
-    void TearDown() override { cache.reset(); }
-
-private:
-    std::unique_ptr<ImageDefCache2> cache;
-};
 ::testing::Environment* const kCache = ::testing::AddGlobalTestEnvironment(new CacheEnvironment);
 
 const QString kPrefix = QStringLiteral("tourdata/");
 
 using Map = QMap<QString, QString>;
-
-QPolygonF Points(std::initializer_list<QPointF> points)
-{
-    return QPolygonF(QVector<QPointF>(points));
-}
 
 // Calls at the top level of an action text: "a(x);b(y);" has two.
 int Calls(const QString& action)
@@ -61,11 +45,7 @@ protected:
     // A full sphere from a 2:1 picture; a partial one from a 3:1 picture.
     std::unique_ptr<ORTPano> Sphere(const QString& key = QStringLiteral("tour0"))
     {
-        static const QString file = WritePicture("sphere.jpg", 64, 32);
-        auto pano = std::make_unique<ORTPano>(file);
-        pano->HFov = 360;
-        pano->VFov = 180;
-        pano->Phi = 0;
+        auto pano = MakePano();
         pano->exportKey = key;
         pano->levelCount = 1;
         pano->tileSize = 512;
@@ -73,11 +53,7 @@ protected:
     }
     std::unique_ptr<ORTPano> Partial(double hfov, double vfov, double phi)
     {
-        static const QString file = WritePicture("partial.jpg", 300, 100);
-        auto pano = std::make_unique<ORTPano>(file);
-        pano->HFov = hfov;
-        pano->VFov = vfov;
-        pano->Phi = phi;
+        auto pano = MakePano(hfov, vfov, phi);
         pano->exportKey = QStringLiteral("tour0");
         pano->levelCount = 0;
         pano->tileSize = 512;
@@ -558,14 +534,15 @@ TEST_F(PanoViewerXml, ActionTextsStayInsideTheirArgument)
     EXPECT_EQ(Calls(d.value("hotspot", "onhover", 1)), 1);
     EXPECT_EQ(Calls(d.value("plugin", "onhover")), 1);
     EXPECT_EQ(d.value("plugin", "onhover"),
-              QString::fromUtf8("showtext(it\xE2\x80\x99s \xE2\x80\x9D" "fine\xE2\x80\x9D\xEF\xBC\x8C really\xEF\xBC\x9B "
-                                "\xEF\xBC\x88ok\xEF\xBC\x89);"));
+              QString::fromUtf8("showtext(it\xE2\x80\x99s \xE2\x80\x9D"
+                                "fine\xE2\x80\x9D\xEF\xBC\x8C really\xEF\xBC\x9B \xEF\xBC\x88ok\xEF\xBC\x89);"));
 }
 
 // Hostile texts and numbers still give a document every XML reader accepts.
 TEST_F(PanoViewerXml, HostileInputGivesAWellFormedDocument)
 {
-    const QString hostile = QString("& < > \" ' \t x") + QChar(1) + QChar(0xFFFE) + QChar(0xD800) + "y" + QChar(0xDC00);
+    const QString hostile =
+        QString("& < > \" ' \t x") + QChar(1) + QChar(0xFFFE) + QChar(0xD800) + "y" + QChar(0xDC00);
     // 1 MB in every text; the key and the prefix, which every url repeats,
     // carry the characters alone to keep the document small.
     const QString nasty = hostile + QString(1 << 20, QLatin1Char('z'));
