@@ -25,7 +25,9 @@ struct ExportNames
         ExportNames n;
         n.outputFolder = file.absolutePath();
         n.baseName = file.baseName();
-        n.dataFolderName = file.completeBaseName() + QStringLiteral("data/");
+        // Every url starts with it: what XML cannot carry is dropped here, so
+        // the folder written matches the urls.
+        n.dataFolderName = ViewerText::clean(file.completeBaseName()) + QStringLiteral("data/");
         n.documentName = n.baseName + QStringLiteral(".xml");
         n.keyStem = ViewerText::actionKey(ViewerText::clean(n.baseName));
         return n;

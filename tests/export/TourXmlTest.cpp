@@ -422,6 +422,7 @@ TEST_F(TourXml, HostileNamesGiveAWellFormedDocument)
     project.logoLink = huge;
     const Document d = Write("/tours/" + hostile + ".swf");
     EXPECT_EQ(viewerxml::Xmllint(result.document), QString());
+    EXPECT_EQ(d.value("plugin", "url"), "& < > \" ' \t xydata/graphics/logo.& < > \" ' \t xy");
     for (auto it = fileMap.cbegin(); it != fileMap.cend(); ++it)
         EXPECT_EQ(it.key(), ViewerText::clean(it.key()));
     EXPECT_EQ(d.named("action").size(), 2u);
