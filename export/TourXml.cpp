@@ -5,6 +5,8 @@
 #include "export/ViewerText.h"
 #include "model/ORTProject.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <vector>
 
