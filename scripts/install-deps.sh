@@ -22,6 +22,8 @@ packages=(
   libraw-dev libexiv2-dev libopenexr-dev libimath-dev
   # independent writers and readers for test fixtures
   libtiff-tools libjpeg-turbo-progs
+  # XML well-formedness checks of the exported documents; a comma-decimal locale for the number tests
+  libxml2-utils locales
   # Qt 5 (widgets, XML, OpenGL, test) and OpenGL headers
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qttools5-dev-tools
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
@@ -29,6 +31,21 @@ packages=(
 if [ "$bench" -eq 1 ]; then
   # anchors the benchmarks time beside our code
   packages+=(libopencv-dev)
+fi
+
+# The export's number tests run under fr_FR.UTF-8 (comma as decimal separator).
+ensure_locale() {
+  locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$' && return 0
+  echo "install-deps: generating fr_FR.UTF-8"
+  "${sudo[@]}" sed -i 's/^# *\(fr_FR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^fr_FR\.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo[@]}" locale-gen
+}
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "install-deps: run as root or install sudo" >&2; exit 1; }
+  sudo=(sudo)
 fi
 
 missing=()
@@ -40,16 +57,12 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all ${#packages[@]} packages present"
+  ensure_locale
   exit 0
-fi
-
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "install-deps: run as root or install sudo" >&2; exit 1; }
-  sudo=(sudo)
 fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update
 "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+ensure_locale
