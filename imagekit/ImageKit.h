@@ -287,3 +287,60 @@ struct GflColor
 // a size below 1 or an anchor above 8.
 GflError ResizeCanvas(GflBitmap* src, GflBitmap** dst, int32_t width, int32_t height, uint32_t anchor,
                       const GflColor* fill);
+
+// Metadata of a loaded picture (present when it was loaded with
+// GFL_LOAD_METADATA and the file carries the block).
+bool HasExif(const GflBitmap* bitmap);
+bool HasIptc(const GflBitmap* bitmap);
+bool HasIccProfile(const GflBitmap* bitmap);
+
+// One EXIF tag with its value as text. Flag tells where it was stored: 1 the
+// first directory, 2 the EXIF directory, 4 GPS, 8 interoperability, 16 the
+// thumbnail directory, 32 the camera maker's notes (Name is exiv2's tag name
+// there, e.g. "LensIDNumber"), 0 elsewhere. Value texts: Orientation
+// "RightTop (6)"; ExposureTime, ExposureBiasValue and the focal-plane
+// resolutions as the stored fraction "1/250"; FNumber and FocalLength as a
+// decimal with up to 2 places "2.8"; ShutterSpeedValue "1/60" (or seconds
+// with one decimal below 1/2 s); FocalPlaneResolutionUnit "None", "Inch",
+// "cm", "mm", "um"; text up to its first zero; any other value exiv2's raw
+// text ("154").
+struct GflExifTag
+{
+    uint32_t Flag;
+    uint32_t Tag;
+    char* Name;
+    char* Value;
+};
+
+struct GflExifTagList
+{
+    uint32_t NumberOfItems;
+    GflExifTag* Items;
+};
+
+// One stored EXIF entry (maker notes aside): tag, TIFF type and the value's
+// bytes as stored, in the block's byte order (UserComment with its 8-byte
+// character code).
+struct GflExifEntryList
+{
+    uint16_t Tag;
+    uint16_t Format;
+    uint8_t* Data;
+    uint32_t Length;
+    GflExifEntryList* Next;
+};
+
+// The record's EXIF tags, maker notes included when withMakerNotes is not 0;
+// null without an EXIF block or when the block is damaged.
+GflExifTagList* GetExifTags(const GflBitmap* bitmap, int32_t withMakerNotes);
+// The record's stored EXIF entries as a chain; null without an EXIF block.
+GflExifEntryList* GetExifEntries(const GflBitmap* bitmap);
+void FreeExifTags(GflExifTagList* list);
+void FreeExifEntries(GflExifEntryList* list);
+
+namespace imagekit
+{
+// The path ends, in any letter case, with the extension of a camera raw
+// format (".nef", ".cr2", ".dng" and the like), which the "raw" row reads.
+bool IsRawFileName(const char* path);
+}  // namespace imagekit
