@@ -2,6 +2,7 @@
 // table and turns the reader's rows into a record.
 #include "imagekit/Bitmap.h"
 #include "imagekit/FormatTable.h"
+#include "imagekit/Metadata.h"
 #include "imagekit/Resampler.h"
 
 #include <algorithm>
@@ -221,6 +222,9 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
         if (!resample)
             std::memset(line + used, 0, made->BytesPerLine - used);
     }
+    if (params.Flags & GFL_LOAD_METADATA)
+        AttachMetadata(job.filename, made,
+                       std::strcmp(format.name, "tiff") == 0 || std::strcmp(format.name, "raw") == 0);
     *bitmap = owner.release();
     return GFL_NO_ERROR;
 }
