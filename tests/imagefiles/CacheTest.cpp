@@ -239,6 +239,56 @@ TEST_F(CacheTest, FailedReloadLeavesTheVersionUnloaded)
     EXPECT_EQ(cache->MemoryUsed(), before);
 }
 
+TEST_F(CacheTest, FileBrokenBetweenLocksThrowsAndKeepsNoLock)
+{
+    cache->SetMemoryLimit(0);
+    WriteSolid(dir + "/other.jpg", 40, 20, GFL_RGB, 8, "jpeg", 1, 2, 3);
+    auto other = ProbeFile(dir + "/other.jpg");
+    const std::vector<uint8_t> garbage(3000, 0x5A);
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        const std::string path = dir + "/p" + std::to_string(kind) + ".jpg";
+        WriteSolid(path, 80, 40, GFL_RGB, 8, "jpeg", 1, 2, 3);
+        auto d = ProbeFile(path);
+        d->Lock(80, 40, false);
+        d->Unlock(80, 40, false);
+        other->Lock(40, 20, false);  // frees d's version
+        other->Unlock(40, 20, false);
+        ASSERT_FALSE(Loaded(*d, 80, 40, false));
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        if (kind == 0)
+            WriteFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 3));
+        else if (kind == 1)
+            WriteFile(path, garbage);
+        else
+        {
+            std::filesystem::remove(path);
+            std::filesystem::create_directories(path);
+        }
+        for (const auto& [cols, rows] : {std::pair<int, int>{80, 40}, {40, 20}, {20, 10}})
+        {
+            ZImage* picture = nullptr;
+            try
+            {
+                picture = d->Lock(cols, rows, false);
+            }
+            catch (const ZException&)
+            {
+            }
+            if (picture)
+            {
+                // A truncated JPEG may still decode (grey rows): then it has the size.
+                EXPECT_EQ(kind, 0);
+                EXPECT_EQ(picture->getNCols(), cols);
+                d->Unlock(cols, rows, false);
+            }
+            EXPECT_LE(LockCount(*d, cols, rows, false), 0) << kind << ": " << cols;
+        }
+        if (kind == 2)
+            std::filesystem::remove(path);
+    }
+}
+
 TEST_F(CacheTest, PrivateFolderAndForeignFilesInTheTempFolder)
 {
     const QString folder = cache->Folder();

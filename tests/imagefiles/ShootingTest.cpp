@@ -209,6 +209,27 @@ TEST_F(ShootingTest, FieldOfViewComment)
     EXPECT_EQ(s.fov[0], 0);
     s = Parse(e, {}, nullptr);
     EXPECT_EQ(s.fov[1], 0);
+
+    // Every short length of a coded comment, and a long one: no read past
+    // the data (the sanitizer run checks), nothing found in a cut marker.
+    const std::string full = std::string("ASCII\0\0\0FOV:", 12) + " 9 x 8 ~ 7";
+    for (size_t length = 0; length <= 12; ++length)
+    {
+        std::string bytes = full.substr(0, length);
+        std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+        GflExifEntryList node{0x9286, 7, exact.empty() ? nullptr : exact.data(), uint32_t(exact.size()), nullptr};
+        ImageDef f;
+        Tags none({});
+        f.ParseShootingInformation(&none.list, &node);
+        EXPECT_EQ(f.GetShootingInformation().fov[0], 0) << length;
+    }
+    std::string big(65536, 'F');
+    big.replace(60000, 20, "FOV: 10 x 20 ~ 30   ");
+    Comment large(big);
+    ImageDef g;
+    s = Parse(g, {}, &large.node);
+    EXPECT_EQ(s.fov[0], 10);
+    EXPECT_EQ(s.fov[2], 30);
 }
 
 TEST(ParseExifRationalTest, Forms)
