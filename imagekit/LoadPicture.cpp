@@ -129,16 +129,39 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     const size_t headSize = std::fread(head, 1, sizeof(head), file.get());
     if (std::fseek(file.get(), 0, SEEK_SET) != 0)
         return GFL_ERROR_FILE_READ;
+    ReaderOptions options;
+    options.embeddedThumbnail = job.thumbnail && (params.Flags & GFL_LOAD_EMBEDDED_THUMBNAIL) != 0;
+    options.path = job.filename;
+    options.params = &params;
+
     int index = params.FormatIndex;
+    std::unique_ptr<PictureReader> reader;
     if (index >= 0)
     {
         const FormatRow* row = FormatAt(index);
         if (!row || !row->makeReader)
             return GFL_ERROR_BAD_FORMAT_INDEX;
     }
-    else
+    else if (IsRawFileName(job.filename))
     {
-        index = -1;
+        // Raw files are named by their extension and have no common
+        // signature: LibRaw decides, and when it refuses the content does.
+        GflFileInformation tried = info;
+        reader = FormatAt(RawFormatIndex())->makeReader(file.get(), options);
+        if (reader && reader->readHeader(tried) == GFL_NO_ERROR)
+        {
+            index = RawFormatIndex();
+            info = tried;
+        }
+        else
+        {
+            reader.reset();
+            if (std::fseek(file.get(), 0, SEEK_SET) != 0)
+                return GFL_ERROR_FILE_READ;
+        }
+    }
+    if (index < 0)
+    {
         for (int i = 0; i < FormatCount() && index < 0; ++i)
             if (FormatAt(i)->recognise && FormatAt(i)->recognise(head, headSize))
                 index = i;
@@ -151,13 +174,14 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     std::snprintf(info.Description, sizeof(info.Description), "%s", format.description);
     info.NumberOfImages = 1;
 
-    ReaderOptions options;
-    options.embeddedThumbnail = job.thumbnail && (params.Flags & GFL_LOAD_EMBEDDED_THUMBNAIL) != 0;
-    std::unique_ptr<PictureReader> reader = format.makeReader(file.get(), options);
     if (!reader)
-        return GFL_ERROR_NO_MEMORY;
-    if (const GflError e = reader->readHeader(info))
-        return e;
+    {
+        reader = format.makeReader(file.get(), options);
+        if (!reader)
+            return GFL_ERROR_NO_MEMORY;
+        if (const GflError e = reader->readHeader(info))
+            return e;
+    }
     if (infoOut)
         *infoOut = info;
     if (reader->width < 1 || reader->height < 1)
@@ -202,7 +226,17 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     if (resample)
         resampler = std::make_unique<Resampler>(reader->width, reader->height, made, want.channels, bits, false);
 
-    for (int y = 0; y < reader->height; ++y)
+    // Readers that hold the whole picture already write it in one go.
+    bool whole = false;
+    if (direct && reader->canReadAll())
+    {
+        if (const GflError e = reader->readAll(made->Data, made->BytesPerLine))
+            return e;
+        whole = true;
+        for (int y = 0; y < outHeight; ++y)
+            std::memset(made->Data + size_t(y) * made->BytesPerLine + used, 0, made->BytesPerLine - used);
+    }
+    for (int y = 0; y < reader->height && !whole; ++y)
     {
         uint8_t* line = y < outHeight ? made->Data + size_t(y) * made->BytesPerLine : nullptr;
         if (direct)
