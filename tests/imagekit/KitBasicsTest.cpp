@@ -146,7 +146,6 @@ TEST(KitBasics, RecordsComeFromTheHooks)
     EXPECT_EQ(InitLibrary(CountingMalloc, nullptr, CountingFree, nullptr), GFL_ERROR_BAD_PARAMETERS);
     ASSERT_EQ(InitLibrary(CountingMalloc, CountingRealloc, CountingFree, const_cast<char*>(g_context)),
               GFL_NO_ERROR);
-    EnableLzw(true);
 
     GflBitmap* loaded = nullptr;
     GflFileInformation info;
