@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -535,6 +538,19 @@ TEST(ZImageFile, CheckValuesReportsTheFirstBadComponent)
     EXPECT_EQ(bytes.CheckValues(), 0);
     ZImage empty;
     EXPECT_STREQ(Caught([&] { empty.CheckValues(); }).what(), "Invalid Bitmap");
+
+    // The log names the value in English.
+    static std::string logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            logged += text.toStdString();
+        });
+    ZImage bad(1, 1, GFL_GREY, 32, true);
+    *reinterpret_cast<float*>(bad.getData(0, 0)) = -2.0f;
+    EXPECT_EQ(bad.CheckValues(), -1);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(logged, "Abnormal value: -2.000000");
 }
 
 // Broken files give a ZException or a whole picture, never a crash.
