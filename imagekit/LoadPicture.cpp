@@ -3,7 +3,6 @@
 #include "imagekit/Bitmap.h"
 #include "imagekit/FormatTable.h"
 #include "imagekit/Metadata.h"
-#include "imagekit/Resampler.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -217,14 +216,18 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
 
     if (const GflError e = reader->start())
         return e;
+    // A reduced picture is decoded whole (after the reader's own cheap
+    // reduction, such as JPEG's DCT scaling) and resampled once, as the image
+    // container resizes, so both give the same pixels.
     const bool resample = outWidth != reader->width || outHeight != reader->height;
     const bool direct = !resample && want == rows;
     const size_t used = size_t(outWidth) * want.bytesPerPixel();
+    const size_t sourceLine = size_t(reader->width) * want.bytesPerPixel();
+    if (resample && int64_t(sourceLine) * reader->height >= kMaxPixelBytes)
+        return GFL_ERROR_NO_MEMORY;
     std::vector<uint8_t> decoded(direct ? 0 : size_t(reader->width) * rows.bytesPerPixel());
-    std::vector<uint8_t> converted(resample ? size_t(reader->width) * want.bytesPerPixel() : 0);
-    std::unique_ptr<Resampler> resampler;
-    if (resample)
-        resampler = std::make_unique<Resampler>(reader->width, reader->height, made, want.channels, bits, false);
+    // Not value-initialised: pages are touched only as rows arrive.
+    std::unique_ptr<uint8_t[]> source(resample ? new uint8_t[sourceLine * reader->height] : nullptr);
 
     // Readers that hold the whole picture already write it in one go.
     bool whole = false;
@@ -238,7 +241,7 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     }
     for (int y = 0; y < reader->height && !whole; ++y)
     {
-        uint8_t* line = y < outHeight ? made->Data + size_t(y) * made->BytesPerLine : nullptr;
+        uint8_t* line = resample ? source.get() + sourceLine * y : made->Data + size_t(y) * made->BytesPerLine;
         if (direct)
         {
             if (const GflError e = reader->readRow(line))
@@ -248,13 +251,18 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
         {
             if (const GflError e = reader->readRow(decoded.data()))
                 return e;
-            uint8_t* target = resample ? converted.data() : line;
-            ConvertRow(decoded.data(), rows, target, want, reader->width, params.DefaultAlpha);
-            if (resample)
-                resampler->putRow(converted.data());
+            ConvertRow(decoded.data(), rows, line, want, reader->width, params.DefaultAlpha);
         }
         if (!resample)
             std::memset(line + used, 0, made->BytesPerLine - used);
+    }
+    if (resample)
+    {
+        if (const GflError e = ResizePixels(source.get(), reader->width, reader->height, int(sourceLine), made->Data,
+                                            outWidth, outHeight, int(made->BytesPerLine), want.channels, bits, false))
+            return e;
+        for (int y = 0; y < outHeight && used < made->BytesPerLine; ++y)
+            std::memset(made->Data + size_t(y) * made->BytesPerLine + used, 0, made->BytesPerLine - used);
     }
     if (params.Flags & GFL_LOAD_METADATA)
         AttachMetadata(job.filename, made,
