@@ -71,6 +71,30 @@ TEST(Raw, TurnedDngDevelopsAtItsTurnedSizeAndSkipsThePreview)
     }
 }
 
+// The development settings of the load parameters reach LibRaw.
+TEST(Raw, DevelopmentSettingsChangeThePicture)
+{
+    const std::string path = Dng("settings.dng", 0);
+    auto mean = [&](float brightness, float gamma) {
+        GflLoadParams p = LoadParams();
+        p.RawAutoBrightness = 0;
+        p.RawBrightness = brightness;
+        p.RawGamma = gamma;
+        GflBitmap* b = nullptr;
+        EXPECT_EQ(LoadBitmap(path.c_str(), &b, &p, nullptr), GFL_NO_ERROR);
+        BitmapPtr owned(b);
+        double sum = 0;
+        for (int y = 0; b && y < b->Height; y += 7)
+            for (int x = 0; x < b->Width; x += 7)
+                sum += Sample(*b, x, y, 1);
+        return sum;
+    };
+    const double base = mean(1.0f, 0.6f);
+    EXPECT_GT(mean(2.0f, 0.6f), base * 1.2);
+    EXPECT_LT(mean(0.5f, 0.6f), base * 0.9);
+    EXPECT_GT(mean(1.0f, 0.3f), base * 1.1);  // a smaller gamma lifts the middle tones
+}
+
 TEST(Raw, UprightDngServesItsPreviewOnlyWhenAllowed)
 {
     const std::string path = Dng("upright.DNG", 0);
