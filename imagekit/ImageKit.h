@@ -109,6 +109,27 @@ namespace imagekit
 // them are signed 32-bit numbers in the image container, which keeps the same
 // limit for its own images.
 constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
+
+// The one table of components per pixel of a bitmap type (1 for GFL_BINARY,
+// GFL_GREY and GFL_COLORS, 3 for RGB and BGR, 4 for the four orders with
+// alpha); 0 for a type no layer handles.
+int ComponentsOfType(GflBitmapType type);
+
+// The one depth rule: GFL_BINARY has 1 bit, GFL_COLORS 8, every other known
+// type 8, 16 or 32 (float) bits per component.
+bool DepthFitsType(GflBitmapType type, int bits);
+
+// The one resampler of the kit and the layers above: area averaging when both
+// sides shrink, cubic interpolation otherwise, the nearest pixel when asked.
+// Returns the primitive library's interpolation mode for that choice.
+int ResizeInterpolation(int width, int height, int cols, int rows, bool nearest);
+
+// Resamples a width x height block of `channels` (1, 3 or 4) samples of `bits`
+// (8, 16, 32 float) into cols x rows at dst. Steps are in bytes. Returns
+// GFL_ERROR_NO_MEMORY when the work buffer cannot be had (or would reach 2^31
+// bytes) and GFL_ERROR_BAD_PARAMETERS for sizes or layouts it cannot take.
+GflError ResizePixels(const uint8_t* src, int width, int height, int srcStep, uint8_t* dst, int cols, int rows,
+                      int dstStep, int channels, int bits, bool nearest);
 }  // namespace imagekit
 
 // Load flags (GflLoadParams::Flags). Bits not listed are accepted and ignored.
@@ -194,8 +215,9 @@ constexpr uint32_t GFL_MODE_TO_BGRA = 24;
 constexpr uint32_t GFL_MODE_TO_ARGB = 25;
 
 // ResizeBitmap methods: GFL_RESIZE_QUICK takes the nearest pixel; every other
-// value averages the covered area when shrinking and interpolates linearly
-// when enlarging. Palette pictures always take the nearest pixel.
+// value averages the covered area when both sides shrink and interpolates
+// cubically otherwise (ResizePixels). Palette and 1-bit pictures always take
+// the nearest pixel.
 constexpr uint32_t GFL_RESIZE_QUICK = 0;
 constexpr uint32_t GFL_RESIZE_BILINEAR = 1;
 
