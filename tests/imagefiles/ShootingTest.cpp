@@ -128,6 +128,18 @@ TEST_F(ShootingTest, ExposureDateLensAndSummary)
 
     s = Parse(d, {{0x9003, "2009:07:14 16:30:00"}});
     EXPECT_EQ(s.date, 1247589000);  // TZ=UTC
+    // Not a date: read as 0:0:0 0:0:0, stored as mktime gives it.
+    std::tm zero{};
+    zero.tm_year = -1900;
+    zero.tm_mon = -1;
+    const int64_t expected = int64_t(std::mktime(&zero));
+    EXPECT_EQ(Parse(d, {{0x9003, ""}}).date, expected == -1 ? 0 : expected);
+    EXPECT_EQ(Parse(d, {{0x9003, "2009:07"}}).date, [] {
+        std::tm t{};
+        t.tm_year = 109;
+        t.tm_mon = 6;
+        return int64_t(std::mktime(&t));
+    }());
 
     s = Parse(d, {{0x0112, "RightTop (6)"}, {0x8827, "200"}, {0x9204, "-1/3"}});
     EXPECT_EQ(s.orientation, 6);
@@ -262,9 +274,13 @@ TEST_F(ShootingTest, BrokenValueTexts)
         ImageDef d;
         const ShootingInformation s = Parse(d, items);
         if (text.rfind("9999999999:", 0) == 0 || text == "-2147483649")
+        {
             EXPECT_EQ(s.date, 0) << text;
+        }
         if (text == "-2147483649")
+        {
             EXPECT_EQ(s.iso, 0);
+        }
     }
     ImageDef d;
     EXPECT_EQ(Parse(d, {{0x0112, std::string(10000, 'w')}}).orientation, 0);
