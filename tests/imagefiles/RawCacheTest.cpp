@@ -85,6 +85,29 @@ TEST_F(RawCacheTest, FailedCacheWriteKeepsNothing)
     std::filesystem::remove(folder);
 }
 
+TEST_F(RawCacheTest, NoPrivateFolderGivesAClearError)
+{
+    auto d = Raw();
+    ASSERT_TRUE(d);
+    cache.reset();
+    // The temporary folder is a plain file: the cache cannot make its folder.
+    const std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    const std::string plain = dir + "/not-a-folder";
+    WriteFile(plain, {1});
+    setenv("TMPDIR", plain.c_str(), 1);
+    cache = std::make_unique<ImageDefCache2>();
+    setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_TRUE(cache->Folder().isEmpty());
+    const ZException e = Caught([&] { d->Lock(1024, 512, false); });
+    EXPECT_NE(std::string(e.what()).find("cannot be made"), std::string::npos) << e.what();
+    EXPECT_EQ(cache->MemoryUsed(), 0);
+    // Pictures read from their files do not need the folder.
+    WriteSolid(dir + "/a.jpg", 40, 20, GFL_RGB, 8, "jpeg", 1, 2, 3);
+    auto jpeg = ProbeFile(dir + "/a.jpg");
+    EXPECT_NO_THROW(jpeg->Lock(40, 20, false));
+    jpeg->Unlock(40, 20, false);
+}
+
 TEST_F(RawCacheTest, ThumbnailFailureGivesTheFullLockBack)
 {
     auto d = Raw();
