@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that the build, the tests and the application need.
 # Idempotent: packages already present are left alone; apt-get update runs at most once.
+# With --bench it also installs the benchmarks' yardsticks (libvips, LibRaw's
+# sample programs, OpenCV); the benchmarks build and run without them.
 set -euo pipefail
 
 packages=(
@@ -17,6 +19,9 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qttools5-dev-tools
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libvips-dev libraw-bin libopencv-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
