@@ -5,7 +5,7 @@
 namespace
 {
 
-// Colours are compared by their four 8-bit components, whatever their spec.
+// Colours are compared by their four 8-bit components, whatever colour model (RGB, HSV ...) holds them.
 bool sameColour(const QColor& a, const QColor& b)
 {
     return a.red() == b.red() && a.green() == b.green() && a.blue() == b.blue() && a.alpha() == b.alpha();

@@ -237,7 +237,7 @@ private slots:
             {"colour on a point hotspot", kPoint, nullptr,
              [](ORTSpot& s) { s.setColor(QColor(10, 20, 30, 100), true, true); },
              [](ORTSpot& s) { QCOMPARE(s.Color, QColor(255, 255, 255, 255)); }, {}},
-            {"the same colour in another spec", kPolygon, nullptr,
+            {"the same colour held as HSV", kPolygon, nullptr,
              [](ORTSpot& s) { s.setColor(QColor::fromHsv(0, 0, 255, 255), true, true); }, nullptr, {}},
             {"neither flag", kPolygon, nullptr, [](ORTSpot& s) { s.setColor(QColor(1, 2, 3, 4), false, false); },
              [](ORTSpot& s) { QCOMPARE(s.Color, QColor(255, 255, 255, 255)); }, kModified},
