@@ -16,8 +16,6 @@
 namespace
 {
 const char* const kRefusedEndings[] = {".THM", ".PSB", ".PSD"};
-const char* const kRawEndings[] = {".ARW", ".CRW", ".CR2", ".RAF", ".NEF", ".DNG", ".SRF",
-                                   ".SR2", ".ORF", ".MRW", ".PEF", ".MEF", ".MOS"};
 
 template <size_t N>
 bool EndsWithAny(const QString& path, const char* const (&endings)[N])
@@ -120,7 +118,7 @@ bool ImageDef::IsAPicture(const QString& path, ImageDef** out)
         d.highRes = placeholderImage.release();
         d.hasIcc = HasIccProfile(r.thumbnail);
         d.hasIptc = HasIptc(r.thumbnail);
-        d.isRaw = EndsWithAny(path, kRawEndings);
+        d.isRaw = imagekit::IsRawFileName(utf8.constData());  // the kit's raw row reads these
 
         if (::HasExif(r.thumbnail))
         {
