@@ -14,7 +14,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-qt.supp:print_suppressions=0}"
 if [ $xvfb -eq 1 ]; then
   unset QT_QPA_PLATFORM
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  xvfb-run -a -s "-screen 0 ${ORT_XVFB_SCREEN:-1280x1024x24}" "$@"
   exit $?
 fi
 "$@"
