@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that the build, the tests and the application need.
 # Idempotent: packages already present are left alone; apt-get update runs at most once.
+# With --bench it also installs the benchmarks' yardsticks (libvips, LibRaw's
+# sample programs, OpenCV); the benchmarks build and run without them.
 set -euo pipefail
 
 packages=(
@@ -19,6 +21,9 @@ packages=(
   # Qt's own catalogues (French dialog texts); desktop entry and MIME checks
   qttranslations5-l10n desktop-file-utils libxml2-utils
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libvips-dev libraw-bin libopencv-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
