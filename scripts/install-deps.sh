@@ -28,6 +28,8 @@ packages=(
   # Qt 5 (widgets, XML, OpenGL, test) and OpenGL headers
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qttools5-dev-tools
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
+  # Qt's own catalogues (French dialog texts); desktop entry and MIME checks
+  qttranslations5-l10n desktop-file-utils libxml2-utils
 )
 if [ "$bench" -eq 1 ]; then
   packages+=(libvips-dev libraw-bin libopencv-dev)

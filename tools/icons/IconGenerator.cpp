@@ -1,0 +1,141 @@
+// Draws the application's pictures at build time:
+//   ort_icons <output folder>
+// writes add.png, render.png, open.png, save.png, close.png, ort.png, what.png
+// (32 x 32) and splash.png (500 x 400). Runs on Qt's offscreen platform.
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+
+const QColor Ink(40, 70, 120);
+const QColor Accent(230, 140, 30);
+
+QImage canvas(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void drawIcon(QPainter& p, const QString& name)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    if (name == "add") {
+        p.setBrush(QColor(90, 170, 90));
+        p.setPen(Qt::NoPen);
+        p.drawRect(13, 4, 6, 24);
+        p.drawRect(4, 13, 24, 6);
+    } else if (name == "render") {
+        // A film strip leaving toward the viewer.
+        p.setBrush(QColor(220, 230, 245));
+        p.drawRoundedRect(4, 8, 18, 16, 2, 2);
+        p.setBrush(Accent);
+        p.setPen(Qt::NoPen);
+        QPolygon arrow;
+        arrow << QPoint(18, 10) << QPoint(30, 16) << QPoint(18, 22);
+        p.drawPolygon(arrow);
+    } else if (name == "open") {
+        p.setBrush(QColor(240, 200, 90));
+        QPolygon folder;
+        folder << QPoint(3, 8) << QPoint(12, 8) << QPoint(15, 11) << QPoint(29, 11) << QPoint(29, 27) << QPoint(3, 27);
+        p.drawPolygon(folder);
+    } else if (name == "save") {
+        p.setBrush(QColor(80, 110, 170));
+        p.drawRoundedRect(4, 4, 24, 24, 2, 2);
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawRect(9, 6, 14, 8);
+        p.drawRect(8, 18, 16, 8);
+    } else if (name == "close") {
+        pen.setColor(QColor(190, 50, 50));
+        pen.setWidth(5);
+        p.setPen(pen);
+        p.drawLine(7, 7, 25, 25);
+        p.drawLine(25, 7, 7, 25);
+    } else if (name == "ort") {
+        // A globe: the sphere a tour wraps round the viewer.
+        p.setBrush(QColor(120, 180, 230));
+        p.drawEllipse(3, 3, 26, 26);
+        p.setBrush(Qt::NoBrush);
+        pen.setWidth(2);
+        p.setPen(pen);
+        p.drawEllipse(10, 3, 12, 26);
+        p.drawLine(3, 16, 29, 16);
+    } else if (name == "what") {
+        p.setBrush(QColor(250, 250, 210));
+        p.drawEllipse(3, 3, 26, 26);
+        QFont font;
+        font.setPixelSize(20);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRect(3, 3, 26, 26), Qt::AlignCenter, "?");
+    }
+}
+
+QImage splash()
+{
+    QImage image(500, 400, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, 400);
+    sky.setColorAt(0.0, QColor(10, 20, 45));
+    sky.setColorAt(1.0, QColor(30, 50, 90));
+    p.fillRect(image.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 60), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPoint(380, 300), 160, 160);
+    p.drawEllipse(QPoint(380, 300), 70, 160);
+    p.setPen(Qt::white);
+    QFont font;
+    font.setPixelSize(40);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(20, 40, 460, 60), Qt::AlignLeft | Qt::AlignVCenter, "Orbisto Tour");
+    font.setPixelSize(16);
+    font.setBold(false);
+    p.setFont(font);
+    p.drawText(QRect(20, 100, 460, 30), Qt::AlignLeft | Qt::AlignVCenter, "Virtual tours from panoramas");
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: ort_icons <output folder>\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "ort_icons: cannot make %s\n", argv[1]);
+        return 1;
+    }
+    for (const char* name : {"add", "render", "open", "save", "close", "ort", "what"}) {
+        QImage image = canvas(32, 32);
+        QPainter p(&image);
+        drawIcon(p, name);
+        p.end();
+        const QString path = out.filePath(QString(name) + ".png");
+        if (!image.save(path)) {
+            std::fprintf(stderr, "ort_icons: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    const QString path = out.filePath("splash.png");
+    if (!splash().save(path)) {
+        std::fprintf(stderr, "ort_icons: cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    return 0;
+}
