@@ -155,7 +155,7 @@ TEST(ZImageFile, WriteRefusalsComeInOrder)
 {
     const std::string path = (TempFolder() / "x.png").string();
     ZImage empty;
-    ZImage twelve(4, 4, GFL_RGB, 12, true);
+    ZImage twelve(ForeignRecord(4, 4, GFL_RGB, 12));
     const ZImage rgb = Picture(4, 4, GFL_RGB, 8);
     struct Case
     {
