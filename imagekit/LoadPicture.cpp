@@ -201,8 +201,12 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     if (resample && int64_t(sourceLine) * reader->height >= kMaxPixelBytes)
         return GFL_ERROR_NO_MEMORY;
     std::vector<uint8_t> decoded(direct ? 0 : size_t(reader->width) * rows.bytesPerPixel());
-    // Not value-initialised: pages are touched only as rows arrive.
-    std::unique_ptr<uint8_t[]> source(resample ? new uint8_t[sourceLine * reader->height] : nullptr);
+    // From the hooks like the records, not cleared: pages are touched only as
+    // rows arrive.
+    std::unique_ptr<uint8_t, void (*)(void*)> source(
+        resample ? static_cast<uint8_t*>(KitMalloc(sourceLine * reader->height)) : nullptr, KitFree);
+    if (resample && !source)
+        return GFL_ERROR_NO_MEMORY;
 
     for (int y = 0; y < reader->height; ++y)
     {

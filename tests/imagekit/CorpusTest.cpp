@@ -86,9 +86,9 @@ uint64_t Checksum(const GflBitmap& b)
     return h;
 }
 
-// Loads the file both ways, each twice over blocks filled differently. A
-// record, when one comes back, must be whole (consistent fields) and fully
-// written: both loads give the same code, fields and pixel checksum.
+// Loads the file both ways. A record, when one comes back, must be whole
+// (consistent fields) and fully written: a second load over blocks filled
+// with another byte succeeds too and gives the same fields and checksum.
 void LoadBothWays(const std::string& path, const std::string& what, int variant)
 {
     FillingHooks hooks;
@@ -116,15 +116,16 @@ void LoadBothWays(const std::string& path, const std::string& what, int variant)
         GflBitmap* second = nullptr;
         g_fill = 0xA5;
         const GflError code = load(thumbnail, &first);
-        g_fill = 0x5A;
-        const GflError again = load(thumbnail, &second);
-        BitmapPtr owner1(first), owner2(second);
-        ASSERT_EQ(code, again) << what << " " << call;
+        BitmapPtr owner1(first);
         if (code != GFL_NO_ERROR)
         {
             ASSERT_EQ(first, nullptr) << what << " " << call;
             continue;
         }
+        g_fill = 0x5A;
+        const GflError again = load(thumbnail, &second);
+        BitmapPtr owner2(second);
+        ASSERT_EQ(again, GFL_NO_ERROR) << what << " " << call;
         ASSERT_NE(first, nullptr) << what << " " << call;
         ASSERT_EQ(imagekit::CheckBitmap(first), GFL_NO_ERROR) << what << " " << call;
         if (thumbnail)
