@@ -3,6 +3,8 @@
 #include "imagekit/Bitmap.h"
 #include "imagekit/FormatTable.h"
 #include "imagekit/Metadata.h"
+#include "imagekit/PixelResize.h"
+#include "primitives/Primitives.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -216,18 +218,31 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
 
     if (const GflError e = reader->start())
         return e;
-    // A reduced picture is decoded whole (after the reader's own cheap
-    // reduction, such as JPEG's DCT scaling) and resampled once, as the image
-    // container resizes, so both give the same pixels.
+    // A reduced picture goes through the one resampler after the reader's own
+    // cheap reduction (JPEG's DCT scaling). An area reduction takes the rows
+    // as they come and holds one band of them; anything else (a side that
+    // keeps its size) is decoded whole first.
     const bool resample = outWidth != reader->width || outHeight != reader->height;
+    const bool banded =
+        resample && ResizeInterpolation(reader->width, reader->height, outWidth, outHeight, false) == InterpSuperSample;
     const bool direct = !resample && want == rows;
     const size_t used = size_t(outWidth) * want.bytesPerPixel();
     const size_t sourceLine = size_t(reader->width) * want.bytesPerPixel();
-    if (resample && int64_t(sourceLine) * reader->height >= kMaxPixelBytes)
+    if (resample && !banded && int64_t(sourceLine) * reader->height >= kMaxPixelBytes)
         return GFL_ERROR_NO_MEMORY;
     std::vector<uint8_t> decoded(direct ? 0 : size_t(reader->width) * rows.bytesPerPixel());
-    // Not value-initialised: pages are touched only as rows arrive.
-    std::unique_ptr<uint8_t[]> source(resample ? new uint8_t[sourceLine * reader->height] : nullptr);
+    std::vector<uint8_t> converted(banded ? sourceLine : 0);
+    // From the hooks like the records, not cleared: pages are touched only as
+    // rows arrive.
+    std::unique_ptr<uint8_t, void (*)(void*)> source(
+        resample && !banded ? static_cast<uint8_t*>(KitMalloc(sourceLine * reader->height)) : nullptr, KitFree);
+    if (resample && !banded && !source)
+        return GFL_ERROR_NO_MEMORY;
+    BandReducer reducer(reader->width, reader->height, made->Data, outWidth, outHeight, int(made->BytesPerLine),
+                        want.channels, bits);
+    if (banded)
+        if (const GflError e = reducer.start())
+            return e;
 
     // Readers that hold the whole picture already write it in one go.
     bool whole = false;
@@ -241,7 +256,9 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     }
     for (int y = 0; y < reader->height && !whole; ++y)
     {
-        uint8_t* line = resample ? source.get() + sourceLine * y : made->Data + size_t(y) * made->BytesPerLine;
+        uint8_t* line = banded   ? converted.data()
+                        : resample ? source.get() + sourceLine * y
+                                   : made->Data + size_t(y) * made->BytesPerLine;
         if (direct)
         {
             if (const GflError e = reader->readRow(line))
@@ -253,17 +270,25 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
                 return e;
             ConvertRow(decoded.data(), rows, line, want, reader->width, params.DefaultAlpha);
         }
-        if (!resample)
+        if (banded)
+        {
+            if (const GflError e = reducer.putRow(line))
+                return e;
+        }
+        else if (!resample)
+        {
             std::memset(line + used, 0, made->BytesPerLine - used);
+        }
     }
-    if (resample)
+    if (resample && !banded)
     {
         if (const GflError e = ResizePixels(source.get(), reader->width, reader->height, int(sourceLine), made->Data,
                                             outWidth, outHeight, int(made->BytesPerLine), want.channels, bits, false))
             return e;
+    }
+    if (resample)
         for (int y = 0; y < outHeight && used < made->BytesPerLine; ++y)
             std::memset(made->Data + size_t(y) * made->BytesPerLine + used, 0, made->BytesPerLine - used);
-    }
     if (params.Flags & GFL_LOAD_METADATA)
         AttachMetadata(job.filename, made,
                        std::strcmp(format.name, "tiff") == 0 || std::strcmp(format.name, "raw") == 0);

@@ -5,6 +5,7 @@
 
 #include "ZImageFileTestSupport.h"
 #include "ZImageTestSupport.h"
+#include "imagekit/FilePatches.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -154,7 +155,7 @@ TEST(ZImageFile, WriteRefusalsComeInOrder)
 {
     const std::string path = (TempFolder() / "x.png").string();
     ZImage empty;
-    ZImage twelve(4, 4, GFL_RGB, 12, true);
+    ZImage twelve(ForeignRecord(4, 4, GFL_RGB, 12));
     const ZImage rgb = Picture(4, 4, GFL_RGB, 8);
     struct Case
     {
@@ -397,25 +398,31 @@ TEST(ZImageFile, ReducedLoadsChooseTheirPathByName)
 TEST(ZImageFile, ReducedLoadsAndThumbnailsResizeLikeTheContainer)
 {
     const fs::path folder = TempFolder();
-    for (const int bits : {8, 16})
+    struct Size
     {
-        const ZImage whole = Picture(90, 60, GFL_RGB, bits);
+        int w, h, cols, rows;
+    };
+    // The second reduces in several bands of rows, fed row by row by the loads.
+    for (const auto& [bits, size] : {std::pair{8, Size{90, 60, 36, 24}}, {16, Size{90, 60, 36, 24}},
+                                     {8, Size{600, 400, 93, 62}}})
+    {
+        const ZImage whole = Picture(size.w, size.h, GFL_RGB, bits);
         ZImage expected;
-        whole.Resize(expected, 36, 24, 1);
+        whole.Resize(expected, size.cols, size.rows, 1);
         for (const char* format : {"png", "tif"})
         {
             const std::string path = (folder / ("same." + std::string(format))).string();
             whole.Write(path, format, -1);
             ZImage reduced;
-            reduced.ID_ReadReduced(path, true, 36, 24);
-            EXPECT_TRUE(SamePixels(reduced, expected)) << format << " " << bits;
+            reduced.ID_ReadReduced(path, true, size.cols, size.rows);
+            EXPECT_TRUE(SamePixels(reduced, expected)) << format << " " << bits << " " << size.w;
 
             GflLoadParams params;
             DefaultLoadParams(&params);
             params.Flags |= GFL_LOAD_ORIGINAL_DEPTH;
             GflBitmap* thumb = nullptr;
-            ASSERT_EQ(LoadThumbnail(path.c_str(), 36, 24, &thumb, &params, nullptr), GFL_NO_ERROR);
-            EXPECT_TRUE(SamePixels(ZImage(thumb), expected)) << format << " " << bits;
+            ASSERT_EQ(LoadThumbnail(path.c_str(), size.cols, size.rows, &thumb, &params, nullptr), GFL_NO_ERROR);
+            EXPECT_TRUE(SamePixels(ZImage(thumb), expected)) << format << " " << bits << " " << size.w;
         }
     }
 
@@ -431,6 +438,30 @@ TEST(ZImageFile, ReducedLoadsAndThumbnailsResizeLikeTheContainer)
     ZImage reduced;
     reduced.ID_ReadReduced(jpg, false, 48, 36);
     EXPECT_TRUE(SamePixels(reduced, expected));
+}
+
+// Forged JPEG sizes (a cjpeg picture with its frame header patched) are
+// refused by the reduced load too, at once, and leave the image empty.
+TEST(ZImageFile, ReducedLoadsRefuseForgedJpegSizes)
+{
+    if (!filepatches::HaveTool("cjpeg"))
+        GTEST_SKIP() << "cjpeg is not installed";
+    const fs::path folder = TempFolder();
+    const std::string path = (folder / "forged.jpg").string();
+    for (const std::string coding : {"", "-arithmetic"})
+    {
+        const std::vector<uint8_t> good = filepatches::CjpegPicture(folder, 96, 64, coding);
+        ASSERT_FALSE(good.empty());
+        for (const auto& [w, h] : {std::pair{96u, 128u}, {8000u, 8000u}, {65500u, 65500u}})
+        {
+            WriteFile(path, filepatches::PatchJpegSize(good, w, h));
+            ZImage image;
+            const ZException e = Caught([&] { image.ID_ReadReduced(path, false, 256, 256); });
+            EXPECT_EQ(std::string(e.what()), "Error GFL : \"GFL_ERROR_FILE_READ\"\nFile : \"" + Absolute(path) + "\"")
+                << coding << " " << w << " x " << h;
+            EXPECT_FALSE(image.IsValid());
+        }
+    }
 }
 
 TEST(ZImageFile, FailedStretchLeavesTheFittedPicture)

@@ -13,6 +13,7 @@
 #include <vector>
 
 
+using zimagetest::ForeignRecord;
 using zimagetest::ScopedHooks;
 
 namespace
@@ -114,7 +115,7 @@ TEST(ZImageResize, RefusesEmptyAndUnsupportedImagesWithoutTouchingDst)
     for (const Case c : {Case{GFL_COLORS, 8}, Case{GFL_BGR, 8}, Case{GFL_BINARY, 8}, Case{GFL_GREY, 12},
                          Case{GFL_RGB, 64}})
     {
-        const ZImage src(8, 8, c.type, c.bits, true);
+        const ZImage src(ForeignRecord(8, 8, c.type, c.bits));
         EXPECT_STREQ(Caught([&] { src.Resize(dst, 4, 4, 1); }).what(), "Invalid Bitmap")
             << std::hex << c.type << " " << std::dec << c.bits;
     }
@@ -397,8 +398,9 @@ TEST(ZImageResize, MatchesDoublePrecisionReferences)
         int w, h, cols, rows;
         bool area;
     };
-    const Case cases[] = {{37, 23, 15, 9, true}, {40, 20, 10, 5, true}, {13, 11, 5, 4, true},
-                          {11, 9, 29, 31, false}, {16, 8, 40, 20, false}};
+    const Case cases[] = {{37, 23, 15, 9, true},   {40, 20, 10, 5, true},    {13, 11, 5, 4, true},
+                          {400, 300, 37, 29, true}, // reduced in several bands of rows
+                          {11, 9, 29, 31, false},   {16, 8, 40, 20, false}};
     for (const int bits : {8, 16, 32})
         for (const int channels : {1, 3})
             for (const Case& k : cases)
