@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that the build, the tests and the application need.
 # Idempotent: packages already present are left alone; apt-get update runs at most once.
+# --bench adds what the benchmarks compare against (OpenCV as the yardstick).
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,9 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qttools5-dev-tools
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libopencv-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
