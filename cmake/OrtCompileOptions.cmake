@@ -15,6 +15,10 @@ if(ORT_SANITIZE)
                       -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(ORT_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # Registers a test binary with ctest. Each run gets a private TMPDIR, UTC time,
 # the C.UTF-8 locale and Qt's offscreen platform (see scripts/run-test.sh).
