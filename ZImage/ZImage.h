@@ -207,6 +207,16 @@ public:
     // 8- and 16-bit: max(0, this - other) / 2, ties to even; float: the difference.
     void SubtractInPlace(const ZImage& other);
 
+    // --- Fisheye image circle ---
+    // Finds the bright disc of a circular fisheye picture (8-bit grey, else
+    // "Invalid Bitmap"): its radius, its centre relative to the image centre
+    // (width / 2, height / 2) and a confidence in [0.2, 0.9999]. Without a
+    // disc found (or a side below 6 pixels) the outputs are the half
+    // diagonal, 0, 0 and 0.2. The random draws are seeded with the time in
+    // seconds, or with seed when it is not negative. "Not enough memory" when
+    // the polar work images cannot be had.
+    double DetectFisheyeCircle(double* radius, double* offsetX, double* offsetY, int64_t seed = -1) const;
+
 private:
     void Check() const
     {
