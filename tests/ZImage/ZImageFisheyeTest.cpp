@@ -115,6 +115,38 @@ TEST(ZImageFisheye, AThinRingOutsideTheDiscFoolsOnlyTheLowThresholds)
     }
 }
 
+// A bright landscape frame: every direction keeps its border distance - 2,
+// which needs the diagonal angle of the real quotient h / w (27 degrees
+// here; the integer quotient would make it 0 and every distance h / sin).
+std::vector<RansacFisheye::Data> firstPass;
+void RecordFirstPass(int threshold, const QVector<RansacFisheye::Data>& points)
+{
+    if (threshold == 10)
+        firstPass.assign(points.begin(), points.end());
+}
+
+TEST(ZImageFisheye, BorderDistancesOfALandscapeFrame)
+{
+    ZImage bright(1000, 500, GFL_GREY, 8, true);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 1000; ++x)
+            *bright.getData(x, y) = 220;
+    FisheyePassHook = &RecordFirstPass;
+    const Circle c = Detect(bright);
+    FisheyePassHook = nullptr;
+    ASSERT_EQ(firstPass.size(), 360u);
+    EXPECT_EQ(firstPass[0].radius, 498);    // w / 2 - 2
+    EXPECT_EQ(firstPass[1].radius, 498);    // round(w / (2 cos 1)) - 2
+    EXPECT_EQ(firstPass[26].radius, 554);   // round(w / (2 cos 26)) - 2
+    EXPECT_EQ(firstPass[27].radius, 549);   // round(h / (2 sin 27)) - 2
+    EXPECT_EQ(firstPass[90].radius, 248);   // h / 2 - 2
+    EXPECT_EQ(firstPass[181].radius, 498);
+    for (const RansacFisheye::Data& p : firstPass)
+        EXPECT_TRUE(p.onBorder);
+    EXPECT_EQ(c.confidence, 0.2);
+    EXPECT_EQ(c.radius, 559);  // the half diagonal
+}
+
 TEST(ZImageFisheye, OnlyEightBitGreyImages)
 {
     auto message = [](const std::function<void()>& f) { return std::string(Caught(f).what()); };
