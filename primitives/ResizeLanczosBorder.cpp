@@ -84,9 +84,9 @@ public:
     void Run(const int32_t top[3], const int32_t bottom[3], const int32_t left[3], const int32_t right[3])
     {
         if (top[0] != 0 || top[1] != 0 || top[2] != 0)
-            for (int level = 0; level < 3; ++level)
-                for (int32_t r = level == 0 ? 0 : top[level - 1]; r < top[level]; ++r)
-                    EdgeRow(r, TopRows(r, level));
+            EdgeRows(0, top[2], 0, [&](int32_t r) {
+                return TopRows(r, r < top[0] ? 0 : r < top[1] ? 1 : 2);
+            });
         const int32_t middleEnd = H_ - bottom[2];
         if (left[0] != 0 || left[1] != 0 || left[2] != 0)
             for (int32_t r = top[2]; r < middleEnd; ++r)
@@ -99,8 +99,7 @@ public:
                     for (int32_t j = W_ - right[level]; j < (level == 0 ? W_ : W_ - right[level - 1]); ++j)
                         SidePixel(r, j, RightColumns(j, level), false);
         if ((bottom[0] != 0 || bottom[1] != 0 || bottom[2] != 0) && bottom[2] > 0)
-            for (int32_t r = middleEnd < top[2] ? top[2] : middleEnd; r < H_; ++r)
-                EdgeRow(r, BottomRows(r));
+            EdgeRows(middleEnd < top[2] ? top[2] : middleEnd, H_, h_ - 5, [&](int32_t r) { return BottomRows(r); });
     }
 
 private:
@@ -251,13 +250,39 @@ private:
         return v;
     }
 
-    void EdgeRow(int32_t r, const Terms& rows) const
+    // Rows begin .. end - 1 of the top or bottom band, whose row terms
+    // (rowsOf(r)) read only the five source rows from firstRow on. The
+    // horizontal sum of a source row over a column's terms does not depend on
+    // the destination row: it is formed once per column and source row (in a
+    // chunk of columns) and shared by every row of the band, with the same
+    // operations as Value.
+    template <class RowsOf>
+    void EdgeRows(int32_t begin, int32_t end, int32_t firstRow, RowsOf rowsOf) const
     {
-        T* out = dst_ + ptrdiff_t(r) * D_;
-        for (int32_t j = 0; j < W_; ++j) {
-            const Terms cols = CaseColumns(j);
-            for (int c = 0; c < Channels; ++c)
-                StoreResized(out + ptrdiff_t(j) * P_ + c, Value(rows, cols, c, false, 0));
+        constexpr int32_t Chunk = 64;
+        float across[5][Chunk][Channels];
+        for (int32_t j0 = 0; j0 < W_; j0 += Chunk) {
+            const int32_t j1 = j0 + Chunk < W_ ? j0 + Chunk : W_;
+            for (int32_t j = j0; j < j1; ++j) {
+                const Terms cols = CaseColumns(j);
+                for (int q = 0; q < 5; ++q)
+                    for (int c = 0; c < Channels; ++c)
+                        across[q][j - j0][c] = Across(src_ + ptrdiff_t(firstRow + q) * S_ + c, cols, false);
+            }
+            for (int32_t r = begin; r < end; ++r) {
+                const Terms rows = rowsOf(r);
+                int q[6];
+                for (int k = 0; k < rows.n; ++k)
+                    q[k] = int(rows.offset[k] / S_) - firstRow;
+                T* out = dst_ + ptrdiff_t(r) * D_;
+                for (int32_t j = j0; j < j1; ++j)
+                    for (int c = 0; c < Channels; ++c) {
+                        float v = across[q[0]][j - j0][c] * rows.weight[0];
+                        for (int k = 1; k < rows.n; ++k)
+                            v = v + across[q[k]][j - j0][c] * rows.weight[k];
+                        StoreResized(out + ptrdiff_t(j) * P_ + c, v);
+                    }
+            }
         }
     }
 
