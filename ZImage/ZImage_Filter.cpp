@@ -16,23 +16,46 @@
 
 namespace {
 
+// Eight sums of four outputs each, kept in registers (written out so that
+// no array forces them through memory).
+struct Sums8
+{
+    __m128 a = _mm_setzero_ps(), b = a, c = a, d = a, e = a, f = a, g = a, h = a;
+    void Add(__m128 w, const float* p)
+    {
+        a = _mm_add_ps(a, _mm_mul_ps(w, _mm_loadu_ps(p)));
+        b = _mm_add_ps(b, _mm_mul_ps(w, _mm_loadu_ps(p + 4)));
+        c = _mm_add_ps(c, _mm_mul_ps(w, _mm_loadu_ps(p + 8)));
+        d = _mm_add_ps(d, _mm_mul_ps(w, _mm_loadu_ps(p + 12)));
+        e = _mm_add_ps(e, _mm_mul_ps(w, _mm_loadu_ps(p + 16)));
+        f = _mm_add_ps(f, _mm_mul_ps(w, _mm_loadu_ps(p + 20)));
+        g = _mm_add_ps(g, _mm_mul_ps(w, _mm_loadu_ps(p + 24)));
+        h = _mm_add_ps(h, _mm_mul_ps(w, _mm_loadu_ps(p + 28)));
+    }
+    void Store(float* out) const
+    {
+        _mm_storeu_ps(out, a);
+        _mm_storeu_ps(out + 4, b);
+        _mm_storeu_ps(out + 8, c);
+        _mm_storeu_ps(out + 12, d);
+        _mm_storeu_ps(out + 16, e);
+        _mm_storeu_ps(out + 20, f);
+        _mm_storeu_ps(out + 24, g);
+        _mm_storeu_ps(out + 28, h);
+    }
+};
+
 // out[i] = sum over k of kernel[k] x in[i + k x spacing], i from 0 to count - 1.
 void ConvolveLine(const float* in, ptrdiff_t spacing, const float* kernel, int taps, float* out, ptrdiff_t count)
 {
     ptrdiff_t i = 0;
     // Eight sums in flight hide the latency of the additions.
     for (; i + 32 <= count; i += 32) {
-        __m128 s[8];
-        for (__m128& v : s)
-            v = _mm_setzero_ps();
+        Sums8 s;
         const float* p = in + i;
-        for (int k = 0; k < taps; ++k, p += spacing) {
-            const __m128 w = _mm_set1_ps(kernel[k]);
-            for (int j = 0; j < 8; ++j)
-                s[j] = _mm_add_ps(s[j], _mm_mul_ps(w, _mm_loadu_ps(p + 4 * j)));
-        }
-        for (int j = 0; j < 8; ++j)
-            _mm_storeu_ps(out + i + 4 * j, s[j]);
+        for (int k = 0; k < taps; ++k, p += spacing)
+            s.Add(_mm_set1_ps(kernel[k]), p);
+        s.Store(out + i);
     }
     for (; i < count; ++i) {
         float s = 0.0f;
@@ -48,17 +71,10 @@ void ConvolveRows(const float* const* rows, const float* kernel, int taps, float
 {
     ptrdiff_t i = 0;
     for (; i + 32 <= count; i += 32) {
-        __m128 s[8];
-        for (__m128& v : s)
-            v = _mm_setzero_ps();
-        for (int k = 0; k < taps; ++k) {
-            const __m128 w = _mm_set1_ps(kernel[k]);
-            const float* p = rows[k] + i;
-            for (int j = 0; j < 8; ++j)
-                s[j] = _mm_add_ps(s[j], _mm_mul_ps(w, _mm_loadu_ps(p + 4 * j)));
-        }
-        for (int j = 0; j < 8; ++j)
-            _mm_storeu_ps(out + i + 4 * j, s[j]);
+        Sums8 s;
+        for (int k = 0; k < taps; ++k)
+            s.Add(_mm_set1_ps(kernel[k]), rows[k] + i);
+        s.Store(out + i);
     }
     for (; i < count; ++i) {
         float s = 0.0f;
