@@ -208,6 +208,82 @@ public:
     // 8- and 16-bit: max(0, this - other) / 2, ties to even; float: the difference.
     void SubtractInPlace(const ZImage& other);
 
+    // --- Analysis, filters and drawing ---
+    // Float images ("Invalid Bitmap" otherwise). Luminance range: one
+    // component as it is, three or four 0.3 c0 + (0.3 c2 + 0.4 c1); pixels of
+    // alpha 0.0 and values below 1e-9 do not count; reset starts from 1e9 and
+    // -1e9 (they stay when nothing counts).
+    void GetMinMax(float& min, float& max, bool reset) const;
+    // Every component v becomes (f(v) - f(min)) / (f(max) - f(min)) with the
+    // curve f: 0 power 1.6, 1 power 2.2, 2 linear, 3 log10(1e-10 + v). A
+    // curve outside 0 to 3, or f(max) - f(min) zero or not finite: "Invalid
+    // Parameter". The one-argument form takes GetMinMax's range and leaves
+    // the image when no value or only one counts.
+    void Normalize(int curve, float min, float max);
+    void Normalize(int curve);
+    // RGBA images ("Invalid Bitmap" otherwise): every alpha that is not 0
+    // becomes full (255, 65535, 1.0).
+    void BinarizeAlpha();
+    // Alpha full where the mask (one float component, at least this size,
+    // else "Invalid Parameter") is not 0.0, empty elsewhere.
+    void SetAlphaFromMask(const ZImage& mask);
+    // Alpha full where the mask (float, at least this size) blurred with sigma
+    // 5 exceeds threshold, empty elsewhere.
+    void FeatherAlpha(const ZImage& mask, float threshold);
+    // dst becomes a float grey image of the alpha of this RGBA image (8 or 32
+    // bits; 8-bit alpha divided by 255).
+    void AlphaToGreyFloat(ZImage& dst) const;
+    // The largest rectangle, over corner cut angles of 10 to 79 degrees, that
+    // keeps out of the transparent (alpha 0.0) border of a float RGBA image.
+    // An empty image leaves the outputs.
+    void FindOpaqueRectangle(float& left, float& right, float& top, float& bottom) const;
+    // RGB and RGBA images of 8, 16, 32 bits. A disk of rows y - radius ..
+    // y + radius; drawn pixels get 0 in the components of clearMask's bits 0
+    // to 2, and full alpha. Coordinates or radius not finite or of 2^24 or
+    // more: "Invalid Parameter".
+    void DrawDisk(float x, float y, float radius, int clearMask);
+    // Disks along the line, one per step of the longer side.
+    void DrawThickLine(float x0, float y0, float x1, float y1, float radius, int clearMask);
+    // Letters A, E, I, L, N, O, P, R, T, U (either case) of a stroke font in a
+    // size x size cell at (x, y); other characters draw nothing.
+    void DrawChar(char c, float x, float y, float size, float radius, int clearMask);
+    // 2 x radius + 1 Gaussian weights summing to 1.
+    void GetGaussianKernel(float* kernel, int radius, float sigma) const;
+    // Separable convolution of a float image with 2 x radius + 1 taps along the
+    // rows, then the columns, edge pixels repeated; dst may be this image. A
+    // negative radius: "Invalid Parameter"; line buffers beyond 2^31 bytes:
+    // "Not enough memory".
+    void Convolve(const float* kernel, int radius, ZImage& dst) const;
+    // The nine-weight edge mask of radius 1: its first three weights (-1)
+    // along rows and columns, so the 3 x 3 neighbourhood sum.
+    void Convolve(ZImage& dst) const;
+    // Radius floor(0.5 + 3 sigma); 0 or less copies. NaN: "Invalid Parameter".
+    void GaussianBlur(ZImage& dst, float sigma) const;
+    // Grey values 0 to 255 as floats into a rows x cols matrix of this image's
+    // size ("Invalid Parameter" otherwise); images of more than one byte per
+    // pixel go through the kit's 8-bit grey conversion.
+    struct GreyFloatMatrix
+    {
+        int rows;
+        int cols;
+        float** data;
+    };
+    void ToGreyFloat(GreyFloatMatrix& matrix) const;
+    // dst becomes an 8-bit grey preview of this image's size: the centred
+    // fisheye circle of the radius (8-bit grey source) unrolled to a
+    // spherical view; pixels outside the circle stay 0. dst may be this image.
+    void FisheyeToSphericalPreview(float scale, int radius, ZImage& dst) const;
+
+    // --- Fisheye image circle ---
+    // Finds the bright disc of a circular fisheye picture (8-bit grey, else
+    // "Invalid Bitmap"): its radius, its centre relative to the image centre
+    // (width / 2, height / 2) and a confidence in [0.2, 0.9999]. Without a
+    // disc found (or a side below 6 pixels) the outputs are the half
+    // diagonal, 0, 0 and 0.2. The random draws are seeded with the time in
+    // seconds, or with seed when it is not negative. "Not enough memory" when
+    // the polar work images cannot be had.
+    double DetectFisheyeCircle(double* radius, double* offsetX, double* offsetY, int64_t seed = -1) const;
+
 private:
     void Check() const
     {

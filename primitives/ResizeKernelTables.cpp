@@ -1,6 +1,6 @@
-// The resizer's kernel tables. A slot holding nullptr is a kernel this build
-// does not have yet: the resize entries then refuse the calls that need it
-// with StatusNotImplemented, before anything is written.
+// The resizer's kernel tables. A slot holding nullptr would be a kernel this
+// build does not have: the resize entries would then refuse the calls that
+// need it with StatusNotImplemented, before anything is written.
 #include "primitives/ResizeKernels.h"
 
 namespace prim::PRIM_VARIANT {
@@ -42,18 +42,34 @@ const CubicBorderKernel CubicBorderTable[8] = {
     PRIM_RESIZE_SLOT(ResizeCubicBorder32fC1), PRIM_RESIZE_SLOT(ResizeCubicBorder16sC1),
 };
 const LanczosInteriorKernel LanczosInteriorTable[8] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PRIM_RESIZE_SLOT(ResizeLanczosInterior8uCn),  PRIM_RESIZE_SLOT(ResizeLanczosInterior16uCn),
+    PRIM_RESIZE_SLOT(ResizeLanczosInterior32fCn), PRIM_RESIZE_SLOT(ResizeLanczosInterior16sCn),
+    PRIM_RESIZE_SLOT(ResizeLanczosInterior8uC1),  PRIM_RESIZE_SLOT(ResizeLanczosInterior16uC1),
+    PRIM_RESIZE_SLOT(ResizeLanczosInterior32fC1), PRIM_RESIZE_SLOT(ResizeLanczosInterior16sC1),
 };
 const LanczosBorderKernel LanczosBorderTable[8] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PRIM_RESIZE_SLOT(ResizeLanczosBorder8uCn),  PRIM_RESIZE_SLOT(ResizeLanczosBorder16uCn),
+    PRIM_RESIZE_SLOT(ResizeLanczosBorder32fCn), PRIM_RESIZE_SLOT(ResizeLanczosBorder16sCn),
+    PRIM_RESIZE_SLOT(ResizeLanczosBorder8uC1),  PRIM_RESIZE_SLOT(ResizeLanczosBorder16uC1),
+    PRIM_RESIZE_SLOT(ResizeLanczosBorder32fC1), PRIM_RESIZE_SLOT(ResizeLanczosBorder16sC1),
 };
 
 // Order: 8uC1, 8uC3, 8uC4, 16uC1, 16uC3, 16uC4, 32fC1, 32fC3, 32fC4.
 const EdgePassKernel EdgeBlendTable[9] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PRIM_RESIZE_SLOT(ResizeEdgeBlend8uC1), PRIM_RESIZE_SLOT(ResizeEdgeBlend8uC3),
+    PRIM_RESIZE_SLOT(ResizeEdgeBlend8uC4),
+    PRIM_RESIZE_SLOT(ResizeEdgeBlend16uC1), PRIM_RESIZE_SLOT(ResizeEdgeBlend16uC3),
+    PRIM_RESIZE_SLOT(ResizeEdgeBlend16uC4),
+    PRIM_RESIZE_SLOT(ResizeEdgeBlend32fC1), PRIM_RESIZE_SLOT(ResizeEdgeBlend32fC3),
+    PRIM_RESIZE_SLOT(ResizeEdgeBlend32fC4),
 };
 const EdgePassKernel EdgeFadeTable[9] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PRIM_RESIZE_SLOT(ResizeEdgeFade8uC1), PRIM_RESIZE_SLOT(ResizeEdgeFade8uC3),
+    PRIM_RESIZE_SLOT(ResizeEdgeFade8uC4),
+    PRIM_RESIZE_SLOT(ResizeEdgeFade16uC1), PRIM_RESIZE_SLOT(ResizeEdgeFade16uC3),
+    PRIM_RESIZE_SLOT(ResizeEdgeFade16uC4),
+    PRIM_RESIZE_SLOT(ResizeEdgeFade32fC1), PRIM_RESIZE_SLOT(ResizeEdgeFade32fC3),
+    PRIM_RESIZE_SLOT(ResizeEdgeFade32fC4),
 };
 
 // SuperSampleDispatchSlot and SuperSampleWorkBytesSlot are defined with the

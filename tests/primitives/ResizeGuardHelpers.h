@@ -5,7 +5,8 @@
 // inside the destination so that any write outside the destination rectangle
 // shows. A refused call must leave the destination untouched; a successful one
 // must write every byte of the rectangle (it is run twice over different
-// canaries and must give the same rectangle) and nothing else.
+// canaries and must give the same rectangle) and nothing else but, with an
+// edge flag, the ring of partly covered pixels, by the edge pass's formula.
 //
 // To cover a resize mode: generate calls with RandomResizeCall and check each
 // with RunGuardedResize (see ResizeGuardTest.cpp).
@@ -211,6 +212,71 @@ inline void FillResizeImage(std::vector<uint8_t>& bytes, int32_t typeCode, std::
     }
 }
 
+// The ring an edge pass writes: the coverage of each side (0: no ring there),
+// worked out from the mapped edges and the rectangle.
+struct ResizeRing
+{
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+inline ResizeRing ExpectedResizeRing(const ResizeCall& c)
+{
+    ResizeRing ring;
+    if (!(uint32_t(c.interpolation) & (InterpEdgeBlend | InterpEdgeFade)))
+        return ring;
+    const int64_t w = std::min<int64_t>(c.srcRoi.width, int64_t(c.srcSize.width) - c.srcRoi.x);
+    const int64_t h = std::min<int64_t>(c.srcRoi.height, int64_t(c.srcSize.height) - c.srcRoi.y);
+    auto clip = [](double v, double lo, double hi) { return std::min(std::max(v, lo), hi); };
+    const double roiRight = double(c.dstRoi.x) + c.dstRoi.width;
+    const double roiBottom = double(c.dstRoi.y) + c.dstRoi.height;
+    const ResizeRect r = ExpectedResizeRect(c);
+    ring.left = std::max(0.0, double(r.x0) - clip(c.srcRoi.x * c.xFactor + c.xShift, c.dstRoi.x, roiRight));
+    ring.top = std::max(0.0, double(r.y0) - clip(c.srcRoi.y * c.yFactor + c.yShift, c.dstRoi.y, roiBottom));
+    ring.right = std::max(0.0, clip((c.srcRoi.x + w) * c.xFactor + c.xShift, c.dstRoi.x, roiRight) - double(r.x1));
+    ring.bottom = std::max(0.0, clip((c.srcRoi.y + h) * c.yFactor + c.yShift, c.dstRoi.y, roiBottom) - double(r.y1));
+    return ring;
+}
+
+// Coverage of destination pixel (x, y) when it is a ring pixel, else 0; *ix,
+// *iy receive its inner pixel.
+inline double ResizeRingCoverage(const ResizeRect& r, const ResizeRing& ring, int64_t x, int64_t y, int64_t* ix,
+                                 int64_t* iy)
+{
+    const double cx = x == r.x0 - 1 ? ring.left : x == r.x1 ? ring.right : x >= r.x0 && x < r.x1 ? 1.0 : 0.0;
+    const double cy = y == r.y0 - 1 ? ring.top : y == r.y1 ? ring.bottom : y >= r.y0 && y < r.y1 ? 1.0 : 0.0;
+    *ix = std::min(std::max(x, r.x0), r.x1 - 1);
+    *iy = std::min(std::max(y, r.y0), r.y1 - 1);
+    return cx == 1.0 && cy == 1.0 ? 0.0 : cx * cy;
+}
+
+// The value an edge pass stores for one element: blend mixes old with inner,
+// fade scales inner, by the coverage in single precision.
+inline double ResizeRingValue(int32_t typeCode, bool fade, double inner, double old, double coverage)
+{
+    const float c = float(coverage);
+    if (typeCode == ResizeType32f) {
+        const float in = float(inner), was = float(old);
+        return fade ? double(in * c) : double((in - was) * c + was);
+    }
+    const float v = fade ? float(inner) * c : float(inner - old) * c + float(old);
+    const double hi = typeCode == ResizeType8u ? 255 : 65535;
+    return std::min(std::max(std::trunc(double(v) + 0.5000001), 0.0), hi);
+}
+
+inline double ResizeElementAt(const std::vector<uint8_t>& bytes, size_t at, int32_t typeCode)
+{
+    if (typeCode == ResizeType8u)
+        return bytes[at];
+    if (typeCode == ResizeType16u) {
+        uint16_t v;
+        std::memcpy(&v, &bytes[at], 2);
+        return v;
+    }
+    float f;
+    std::memcpy(&f, &bytes[at], 4);
+    return f;
+}
+
 // Runs one call under the guards and reports every breach through gtest.
 // Returns the entry's status; *rectangle receives the rectangle's bytes after a
 // successful call when asked for.
@@ -259,11 +325,43 @@ inline PrimitiveStatus RunGuardedResize(const ResizeCall& c, uint32_t seed,
         return inRow < int64_t(c.dstSize.width) * pixelBytes && x >= r.x0 && x < r.x1 &&
                y >= r.y0 && y < r.y1;
     };
-    size_t breaches = 0, firstBreach = 0;
-    for (size_t i = 0; i < dst.size(); ++i)
-        if (!inside(i) && dst[i] != dstInit[i] && breaches++ == 0)
+    // With an edge flag the ring sides of non-zero coverage are written too,
+    // each element as the pass's formula gives it from the inner pixel and
+    // (blend) the old value.
+    const ResizeRing ring = ExpectedResizeRing(c);
+    const int32_t e = ResizeElementBytes(c.typeCode);
+    auto ringValue = [&](size_t byte, double* expected) {
+        const int64_t y = int64_t(byte / size_t(c.dstStep));
+        const int64_t inRow = int64_t(byte % size_t(c.dstStep));
+        if (inRow >= int64_t(c.dstSize.width) * pixelBytes)
+            return false;
+        int64_t ix, iy;
+        const double coverage = ResizeRingCoverage(r, ring, inRow / pixelBytes, y, &ix, &iy);
+        if (coverage == 0.0)
+            return false;
+        const size_t at = byte - byte % size_t(e);
+        const size_t innerAt = size_t(iy * c.dstStep + ix * pixelBytes + inRow % pixelBytes) - byte % size_t(e);
+        *expected = ResizeRingValue(c.typeCode, (uint32_t(c.interpolation) & InterpEdgeFade) != 0,
+                                    ResizeElementAt(dst, innerAt, c.typeCode),
+                                    ResizeElementAt(dstInit, at, c.typeCode), coverage);
+        return true;
+    };
+    size_t breaches = 0, firstBreach = 0, ringErrors = 0, firstRingError = 0;
+    for (size_t i = 0; i < dst.size(); ++i) {
+        if (inside(i))
+            continue;
+        double expected = 0;
+        if (ringValue(i, &expected)) {
+            const double got = ResizeElementAt(dst, i, c.typeCode);
+            const bool same = got == expected || (std::isnan(got) && std::isnan(expected));
+            if (i % size_t(e) == 0 && !same && ringErrors++ == 0)
+                firstRingError = i;
+        } else if (dst[i] != dstInit[i] && breaches++ == 0) {
             firstBreach = i;
+        }
+    }
     EXPECT_EQ(breaches, 0u) << "bytes outside the rectangle changed, first at byte " << firstBreach;
+    EXPECT_EQ(ringErrors, 0u) << "ring elements differ from the edge formula, first at byte " << firstRingError;
 
     // The same call over other canaries must give the same rectangle: every
     // byte of it is written, whatever it held before.

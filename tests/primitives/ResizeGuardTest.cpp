@@ -5,18 +5,6 @@
 
 namespace {
 
-// Whether this build writes resizes of the effective mode with these flags.
-bool Completed(int32_t interpolation, ImageSize srcSize)
-{
-    if (interpolation == InterpSuperSample)
-        return true;
-    if (uint32_t(interpolation) & (InterpEdgeBlend | InterpEdgeFade))
-        return false;
-    const int32_t mode = ResizeEffectiveMode(interpolation, srcSize);
-    return mode == InterpNearest || mode == InterpLinear ||
-           (mode >= InterpCubic && mode <= InterpCubicBC);
-}
-
 TEST(ResizeGuardTest, NothingOutsideTheRectangleChangesInAnyModeOrVariant)
 {
     const int32_t modes[] = {InterpNearest,         InterpLinear,   InterpCubic,
@@ -30,12 +18,8 @@ TEST(ResizeGuardTest, NothingOutsideTheRectangleChangesInAnyModeOrVariant)
                 for (int trial = 0; trial < 60; ++trial) {
                     const ResizeCall c = RandomResizeCall(rng, int32_t(uint32_t(mode) | flag));
                     const PrimitiveStatus status = RunGuardedResize(c, rng());
-                    if (Completed(c.interpolation, c.srcSize))
-                        EXPECT_TRUE(status == StatusNoError || status == StatusNothingToDo)
-                            << c.Describe() << " status " << status;
-                    else
-                        EXPECT_TRUE(status == StatusNotImplemented || status == StatusNothingToDo)
-                            << c.Describe() << " status " << status;
+                    EXPECT_TRUE(status == StatusNoError || status == StatusNothingToDo)
+                        << c.Describe() << " status " << status;
                 }
     });
 }

@@ -312,10 +312,13 @@ TEST(ResizeSetupTest, PlansWhoseWorkExceedsTheReportedSizeAreRefused)
     // The same work against a report for a smaller destination region.
     EXPECT_EQ(ri::ResizeCheckPlan(plan, s.srcSize, s.srcRoi, {0, 0, 20, 10}, s.interpolation, 1, 0, s.buffer),
               StatusSizeError);
-    // An edge pass this build does not have is refused before anything runs.
+    // Every edge pass exists; a 16s plan has none and is refused before
+    // anything runs.
     s.interpolation = int32_t(InterpLinear | InterpEdgeFade);
     plan = s.Plan();
     EXPECT_EQ(ri::ResizeCheckPlan(plan, s.srcSize, s.srcRoi, s.dstRoi, s.interpolation, 1, 0, s.buffer),
+              StatusNoError);
+    EXPECT_EQ(ri::ResizeCheckPlan(plan, s.srcSize, s.srcRoi, s.dstRoi, s.interpolation, 1, 3, s.buffer),
               StatusNotImplemented);
 }
 
