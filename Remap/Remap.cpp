@@ -289,8 +289,7 @@ void DrawFast(ZImage& dst, const ZImage& src, const Camera& camera, int threadCo
             const int firstColumn = t % tileColumns * kTileColumns;
             const int count = std::min(columns - firstColumn, kTileColumns);
             for (int j = firstRow; j < endRow; ++j) {
-                kernels.positions(view, j, firstColumn, count, *run);
-                kernels.sample(view, *run, j, firstColumn, count, log);
+                kernels.draw(view, j, firstColumn, count, *run, log);
             }
         }
         std::lock_guard<std::mutex> hold(logLock);

@@ -102,7 +102,7 @@ RemapFastView MakeRemapFastView(const Camera& camera, const ZImage& src, ZImage&
     v.srcBytesPerPixel = src.bytesPerPixel();
     const int64_t end = static_cast<int64_t>(height - 1) * v.srcBytesPerLine +
                         static_cast<int64_t>(width) * v.srcBytesPerPixel;
-    v.lastFourByteLoad = static_cast<int32_t>(end - 4);
+    v.lastEightByteLoad = static_cast<int32_t>(end - 8);
     v.dst = dst.getData(0, 0);
     v.dstBytesPerLine = dst.bytesPerLine();
     v.reference = &reference;

@@ -52,7 +52,7 @@ struct RemapFastView
     int32_t srcWidth, srcHeight;
     int32_t srcBytesPerLine; // one picture holds less than 2^31 bytes, so offsets fit in 32 bits
     int32_t srcBytesPerPixel; // 3 or 4
-    int32_t lastFourByteLoad; // the largest offset a 4-byte load may start at
+    int32_t lastEightByteLoad; // the largest offset an 8-byte load may start at (may be negative)
 
     uint8_t* dst; // the destination's first pixel; 8-bit RGB
     ptrdiff_t dstBytesPerLine;
@@ -94,6 +94,8 @@ struct RemapRun
     // sampler then takes a sample where the single-precision position lies inside
     // the source).
     uint8_t drawn[kMaxPixels / 8];
+    // The positions' working space.
+    alignas(32) double scratch[4][kMaxPixels];
 };
 
 struct RemapKernels
@@ -104,6 +106,8 @@ struct RemapKernels
     // Samples a run into row j of the destination, logging the pixels left for later.
     void (*sample)(const RemapFastView& view, const RemapRun& run, int j, int firstColumn, int count,
                    RemapLog& log);
+    // Both in one pass, as Do draws (run is scratch).
+    void (*draw)(const RemapFastView& view, int j, int firstColumn, int count, RemapRun& run, RemapLog& log);
 };
 
 const RemapKernels& RemapKernelsFor(RemapVariant variant);
