@@ -366,74 +366,67 @@ public:
     {
     }
 
-    // Asks the cache for the source lines that pixels k .. k + 7 of run read.
-    REMAP_INLINE void Prefetch(const RemapRun& run, int k) const
-    {
-        V8f x, y;
-        std::memcpy(&x, run.x + k, sizeof x);
-        std::memcpy(&y, run.y + k, sizeof y);
-        const V8f zero = Splat(0.0f);
-        // Anything outside the source (or NaN) asks for its first pixel.
-        const V8i inside = (x >= zero) & (x < m_width) & (y >= zero) & (y < m_height);
-        x = inside ? x : zero;
-        y = inside ? y : zero;
-        const V8i offsets = __builtin_convertvector(y, V8i) * m_bytesPerLine +
-                            __builtin_convertvector(x, V8i) * m_bytesPerPixel;
-        alignas(32) int32_t at[8];
-        std::memcpy(at, &offsets, sizeof offsets);
-        for (int lane = 0; lane < 8; ++lane) {
-            __builtin_prefetch(m_v.src + at[lane]);
-            __builtin_prefetch(m_v.src + at[lane] + m_v.srcBytesPerLine);
-        }
-    }
-
-    // Pixels k .. k + 7 of run into the destination.
-    REMAP_INLINE void Group(const RemapRun& run, int k)
+    // Pass one for pixels k .. k + 7: which take a sample, their source offsets and
+    // weights into run, and their source lines asked for.
+    REMAP_INLINE void Prepare(RemapRun& run, int k) const
     {
         const V8i laneBit = {1, 2, 4, 8, 16, 32, 64, 128};
-        const V8f one = Splat(1.0f);
-        const V8f scale = Splat(kScale8);
-        const V8f full = Splat(255.0f);
         const V8f zero = Splat(0.0f);
-        const int n = m_count - k < 8 ? m_count - k : 8;
-        const int drawn = run.drawn[k / 8];
-        uint8_t* const out = m_out + 3 * k;
         V8f x, y;
         std::memcpy(&x, run.x + k, sizeof x);
         std::memcpy(&y, run.y + k, sizeof y);
         // No sample where the position reaches the width or the height (nor for NaN,
         // which a drawn pixel never has). Lanes without a sample read pixel (0, 0),
         // so that every load stays inside the source.
-        const V8i drawnLane = (Splat(drawn) & laneBit) != Splat(0);
+        const V8i drawnLane = (Splat(static_cast<int32_t>(run.drawn[k / 8])) & laneBit) != Splat(0);
         const V8i sampleLane = drawnLane & (x >= zero) & (x < m_width) & (y >= zero) & (y < m_height);
-        const int sampled = Bits(sampleLane);
         x = sampleLane ? x : zero;
         y = sampleLane ? y : zero;
-
         const V8i i0 = __builtin_convertvector(x, V8i);
         const V8i j0 = __builtin_convertvector(y, V8i);
         V8i j1 = j0 + Splat(1);
         j1 = j1 > m_lastRow ? m_lastRow : j1;
         const V8i column = i0 * m_bytesPerPixel;
-        alignas(32) int32_t top[8], bottom[8];
         const V8i o0 = j0 * m_bytesPerLine + column, o1 = j1 * m_bytesPerLine + column;
-        std::memcpy(top, &o0, sizeof o0);
-        std::memcpy(bottom, &o1, sizeof o1);
-
-        alignas(32) uint8_t bytes[24];
-        uint8_t* const target = sampled == 0xff ? out : bytes;
+        const V8f f = x - __builtin_convertvector(i0, V8f);
+        const V8f g = y - __builtin_convertvector(j0, V8f);
+        std::memcpy(run.top + k, &o0, sizeof o0);
+        std::memcpy(run.bottom + k, &o1, sizeof o1);
+        std::memcpy(run.fx + k, &f, sizeof f);
+        std::memcpy(run.fy + k, &g, sizeof g);
+        run.sampled[k / 8] = static_cast<uint8_t>(Bits(sampleLane));
         // Eight-byte loads need the right neighbour next to the pixel (not wrapped
         // around) and eight bytes left in the source.
-        if (Bits((i0 == m_lastColumn) | (o0 > m_lastLoad) | (o1 > m_lastLoad)) != 0) {
+        run.slow[k / 8] = Bits((i0 == m_lastColumn) | (o0 > m_lastLoad) | (o1 > m_lastLoad)) != 0;
+        // Every other pixel: neighbours mostly share their lines.
+        for (int lane = 0; lane < 8; lane += 2) {
+            __builtin_prefetch(m_v.src + run.top[k + lane]);
+            __builtin_prefetch(m_v.src + run.bottom[k + lane]);
+        }
+    }
+
+    // Pass two for pixels k .. k + 7: the samples into the destination.
+    REMAP_INLINE void Blend(const RemapRun& run, int k)
+    {
+        const V8f one = Splat(1.0f);
+        const V8f scale = Splat(kScale8);
+        const V8f full = Splat(255.0f);
+        const int n = m_count - k < 8 ? m_count - k : 8;
+        const int sampled = run.sampled[k / 8];
+        uint8_t* const out = m_out + 3 * k;
+        alignas(32) uint8_t bytes[24];
+        uint8_t* const target = sampled == 0xff ? out : bytes;
+        if (run.slow[k / 8]) {
             for (int lane = 0; lane < n; ++lane)
                 if ((sampled >> lane) & 1)
-                    SampleOne(m_v, x[lane], y[lane], target + 3 * lane);
+                    SampleOne(m_v, run.x[k + lane], run.y[k + lane], target + 3 * lane);
         } else {
             V8i t00, t10, t01, t11;
-            LoadPairs(m_v.src, top, m_v.srcBytesPerPixel, t00, t10);
-            LoadPairs(m_v.src, bottom, m_v.srcBytesPerPixel, t01, t11);
-            const V8f f = x - __builtin_convertvector(i0, V8f);
-            const V8f g = y - __builtin_convertvector(j0, V8f);
+            LoadPairs(m_v.src, run.top + k, m_v.srcBytesPerPixel, t00, t10);
+            LoadPairs(m_v.src, run.bottom + k, m_v.srcBytesPerPixel, t01, t11);
+            V8f f, g;
+            std::memcpy(&f, run.fx + k, sizeof f);
+            std::memcpy(&g, run.fy + k, sizeof g);
             const V8f w0 = one - f, w1 = f, g0 = one - g, g1 = g;
             V8i rgb[3];
             for (int c = 0; c < 3; ++c) {
@@ -446,7 +439,7 @@ public:
             StoreEight(rgb[0], rgb[1], rgb[2], target);
         }
         if (sampled != 0xff)
-            Finish(out, n, drawn, sampled, bytes);
+            Finish(out, n, run.drawn[k / 8], sampled, bytes);
     }
 
 private:
@@ -474,27 +467,19 @@ private:
     const V8i m_bytesPerLine, m_bytesPerPixel, m_lastLoad;
 };
 
-void Sample(const RemapFastView& v, const RemapRun& run, int j, int firstColumn, int count, RemapLog& log)
+void Sample(const RemapFastView& v, RemapRun& run, int j, int firstColumn, int count, RemapLog& log)
 {
     RunSampler sampler(v, j, firstColumn, count, log);
     for (int k = 0; k < count; k += 8)
-        sampler.Group(run, k);
+        sampler.Prepare(run, k);
+    for (int k = 0; k < count; k += 8)
+        sampler.Blend(run, k);
 }
 
-// Both stages, the source lines of the run asked for as soon as their positions
-// are known.
 void Draw(const RemapFastView& v, int j, int firstColumn, int count, RemapRun& run, RemapLog& log)
 {
     RunPositions(v, j, firstColumn, count).Run(run);
-    RunSampler sampler(v, j, firstColumn, count, log);
-    const int kAhead = 4 * 8; // pixels
-    for (int k = 0; k < count && k < kAhead; k += 8)
-        sampler.Prefetch(run, k);
-    for (int k = 0; k < count; k += 8) {
-        if (k + kAhead < count)
-            sampler.Prefetch(run, k + kAhead);
-        sampler.Group(run, k);
-    }
+    Sample(v, run, j, firstColumn, count, log);
 }
 
 } // namespace

@@ -94,8 +94,16 @@ struct RemapRun
     // sampler then takes a sample where the single-precision position lies inside
     // the source).
     uint8_t drawn[kMaxPixels / 8];
-    // The positions' working space.
+    // The stages' working space: the positions' reduced angles, the sampler's
+    // source offsets of the two rows, weights, and per group of eight the pixels
+    // that take a sample and whether the group goes pixel by pixel.
     alignas(32) double scratch[4][kMaxPixels];
+    alignas(32) int32_t top[kMaxPixels];
+    alignas(32) int32_t bottom[kMaxPixels];
+    alignas(32) float fx[kMaxPixels];
+    alignas(32) float fy[kMaxPixels];
+    uint8_t sampled[kMaxPixels / 8];
+    uint8_t slow[kMaxPixels / 8];
 };
 
 struct RemapKernels
@@ -104,8 +112,7 @@ struct RemapKernels
     // (count <= RemapRun::kMaxPixels).
     void (*positions)(const RemapFastView& view, int j, int firstColumn, int count, RemapRun& run);
     // Samples a run into row j of the destination, logging the pixels left for later.
-    void (*sample)(const RemapFastView& view, const RemapRun& run, int j, int firstColumn, int count,
-                   RemapLog& log);
+    void (*sample)(const RemapFastView& view, RemapRun& run, int j, int firstColumn, int count, RemapLog& log);
     // Both in one pass, as Do draws (run is scratch).
     void (*draw)(const RemapFastView& view, int j, int firstColumn, int count, RemapRun& run, RemapLog& log);
 };

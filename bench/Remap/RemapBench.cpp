@@ -153,6 +153,8 @@ void FaceSizesAndThreads(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_RemapSixFaces)->Apply(FaceSizesAndThreads);
+// How the 2048-pixel faces scale with the number of threads.
+BENCHMARK(BM_RemapSixFaces)->Args({2048, 2})->Args({2048, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The preview's case: 512-pixel faces from the picture at 2276 x 1138.
 void BM_RemapSixPreviewFaces(benchmark::State& state)
@@ -348,6 +350,12 @@ struct Anchor
         for (int f = 0; f < 6; ++f)
             AnchorMaps(f, size, parallel, mapX[f], mapY[f]);
     }
+    // The maps and faces allocated and touched once, before any timing.
+    void WarmUp(int size)
+    {
+        Maps(size, false);
+        Sample();
+    }
     void Sample()
     {
         for (int f = 0; f < 6; ++f)
@@ -365,6 +373,7 @@ void BM_AnchorSixFaces(benchmark::State& state)
     const int threads = static_cast<int>(state.range(1));
     OpenCVThreads scope(threads);
     Anchor anchor(size);
+    anchor.WarmUp(size);
     PixelClock clock;
     for (auto _ : state) {
         clock.Start();
@@ -384,7 +393,7 @@ void BM_AnchorStage(benchmark::State& state)
     const int size = 2048;
     OpenCVThreads scope(1);
     Anchor anchor(size);
-    anchor.Maps(size, false);
+    anchor.WarmUp(size);
     PixelClock clock;
     for (auto _ : state) {
         clock.Start();
@@ -406,6 +415,7 @@ void BM_OneThreadRatio(benchmark::State& state)
     const int size = 2048;
     OpenCVThreads scope(1);
     Anchor anchor(size);
+    anchor.WarmUp(size);
     auto faces = MakeFaces(size);
     Clock::duration ours{}, theirs{};
     for (auto _ : state) {
