@@ -121,13 +121,14 @@ REMAP_INLINE V4d ArcTangent(V4d offset, V4d t)
 // 1. the rays, reduced to yaw = oy + atan ty and pitch = op + atan tp, the signs
 //    folded in (atan is odd), the two divisions through one;
 // 2. the arc tangents, and from them the source positions.
-// The lanes whose Y lies below nearAxis take the reference's own arithmetic. They
+// The lanes whose |Y| is not above nearAxis take the reference's own arithmetic. They
 // hold every ray too close to a pole or to the seam behind the view for the arc
 // tangent, where the sign of a component that rounds to about zero decides between
 // the top and the bottom row, or between the last column (where the sampler takes
 // no sample) and the first; and the rays without a direction (Y = Z = 0), which
-// the drawing test refuses. Every other ray passes the drawing test: its yaw lies
-// in [-pi, pi] and its pitch in [-pi/2, pi/2].
+// the drawing test refuses (and any NaN a view without a size or field of view
+// gives). Every other ray passes the drawing test: its yaw lies in [-pi, pi] and its
+// pitch in [-pi/2, pi/2].
 class RunPositions
 {
 public:
@@ -197,7 +198,7 @@ private:
         Store(run.scratch[1] + k, (V4d)((V4l)yawOffset ^ ((V4l)Y & sign)));
         Store(run.scratch[2] + k, (V4d)((V4l)pitchRatio ^ pitchSign));
         Store(run.scratch[3] + k, (V4d)((V4l)pitch.offset ^ pitchSign));
-        return Bits(absY < nearAxis);
+        return Bits(~(absY > nearAxis)); // NaN included
     }
 
     REMAP_INLINE void Finish4(RemapRun& run, int k) const

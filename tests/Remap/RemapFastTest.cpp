@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -237,6 +238,34 @@ TEST(RemapFast, OtherViewsGiveTheReferenceBytes)
     }
     const RemapInput input16 = View(&src16, 30, 20, 0, 90, 96, 64);
     EXPECT_TRUE(SamePixels(Render(input16, -1), Render(input16, 0)));
+}
+
+// A view whose rays have no direction (NaN from an infinite field of view or angle)
+// draws nothing: a destination that holds pixels keeps them, as with the reference.
+TEST(RemapFast, ViewsWithoutADirectionDrawNothing)
+{
+    ZImage src = HashedSource(200, 100, GFL_RGB, 6);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float yaw, hfov;
+    } views[] = {{0, inf}, {nan, 90}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(testing::Message() << v.yaw << " " << v.hfov);
+        ZImage dst(40, 30, GFL_RGB, 8, false);
+        for (int y = 0; y < 30; ++y)
+            std::memset(dst.getData(0, y), 0x5a, 120);
+        const ZImage before(dst);
+        RemapInput input = View(&src, v.yaw, 0, 0, v.hfov, 40, 30);
+        input.m_pZDst = &dst;
+        Remap remap;
+        remap.Init(input);
+        remap.Do();
+        EXPECT_TRUE(SamePixels(before, dst));
+        remap.DoReference();
+        EXPECT_TRUE(SamePixels(before, dst));
+    }
 }
 
 // A processor played through the identification the primitives read.
