@@ -113,7 +113,7 @@ struct RemapKernels
     void (*positions)(const RemapFastView& view, int j, int firstColumn, int count, RemapRun& run);
     // Samples a run into row j of the destination, logging the pixels left for later.
     void (*sample)(const RemapFastView& view, RemapRun& run, int j, int firstColumn, int count, RemapLog& log);
-    // Both in one pass, as Do draws (run is scratch).
+    // Both stages for one run, as Do draws it (run is scratch).
     void (*draw)(const RemapFastView& view, int j, int firstColumn, int count, RemapRun& run, RemapLog& log);
 };
 
