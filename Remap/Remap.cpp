@@ -208,7 +208,6 @@ struct Band
     RemapBandState state;
 };
 
-
 // Rows in bands of kChunkRows, pixel by pixel through RemapRows and the sampler:
 // every view the fast path does not take.
 void DrawGeneric(ZImage& dst, const Source& src, int method, const Camera& camera, int threadCount)
@@ -288,9 +287,8 @@ void DrawFast(ZImage& dst, const ZImage& src, const Camera& camera, int threadCo
             const int endRow = std::min(rowCount, firstRow + kTileRows);
             const int firstColumn = t % tileColumns * kTileColumns;
             const int count = std::min(columns - firstColumn, kTileColumns);
-            for (int j = firstRow; j < endRow; ++j) {
+            for (int j = firstRow; j < endRow; ++j)
                 kernels.draw(view, j, firstColumn, count, *run, log);
-            }
         }
         std::lock_guard<std::mutex> hold(logLock);
         all.pending.insert(all.pending.end(), log.pending.begin(), log.pending.end());
@@ -298,6 +296,7 @@ void DrawFast(ZImage& dst, const ZImage& src, const Camera& camera, int threadCo
     });
     RepeatLastSamples(dst, all);
 }
+
 } // namespace
 
 void SetRemapUnitHookForTesting(RemapUnitHook hook)
