@@ -26,6 +26,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -75,22 +77,45 @@ double Nanoseconds(Clock::duration d)
     return std::chrono::duration<double, std::nano>(d).count();
 }
 
-// Wall-clock time per face pixel.
+// CPU time of the whole process (every thread), nanoseconds.
+double ProcessCpuNanoseconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e9 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e3;
+}
+
+// Wall-clock time per face pixel, and the CPU time of all threads per run
+// (cpu_ms): on a machine shared with other work, cpu_ms / threads is what the run
+// would take with the cores to itself.
 class PixelClock
 {
 public:
-    void Start() { m_start = Clock::now(); }
-    void Stop() { m_total += Clock::now() - m_start; }
+    void Start()
+    {
+        m_start = Clock::now();
+        m_cpuStart = ProcessCpuNanoseconds();
+    }
+    void Stop()
+    {
+        m_total += Clock::now() - m_start;
+        m_cpu += ProcessCpuNanoseconds() - m_cpuStart;
+    }
     void Add(Clock::duration d) { m_total += d; }
     void Report(benchmark::State& state, int size) const
     {
         const double pixels = 6.0 * size * size * static_cast<double>(state.iterations());
         state.counters["ns_per_pixel"] = Nanoseconds(m_total) / pixels;
+        if (m_cpu > 0)
+            state.counters["cpu_ms"] = m_cpu / 1e6 / static_cast<double>(state.iterations());
     }
 
 private:
     Clock::time_point m_start;
     Clock::duration m_total{};
+    double m_cpuStart = 0.0;
+    double m_cpu = 0.0;
 };
 
 RemapInput FaceInput(ZImage& src, ZImage* dst, int face, int size)
