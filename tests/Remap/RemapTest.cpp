@@ -273,7 +273,7 @@ TEST(Remap, CubeFacesShowTheDirectionOfEachPixel)
     }
 }
 
-// Do (split into bands over threads, rays two at a time) against the one-pixel loop.
+// Do (split into bands or tiles over threads) against the one-pixel loop.
 TEST(Remap, DoGivesTheBytesOfTheReferenceLoop)
 {
     struct ViewCase
@@ -302,9 +302,15 @@ TEST(Remap, DoGivesTheBytesOfTheReferenceLoop)
                                                     << v.hfov << " " << v.width << "x" << v.height);
                     const RemapInput input = View(&src, nullptr, v.yaw, v.pitch, v.roll, v.hfov, v.width, v.height, method);
                     const ZImage reference = Render(input, -1);
-                    EXPECT_TRUE(SamePixels(reference, Render(input, 1)));
-                    EXPECT_TRUE(SamePixels(reference, Render(input, 3)));
-                    EXPECT_TRUE(SamePixels(reference, Render(input, 0)));
+                    const ZImage drawn = Render(input, 1);
+                    // Bilinear 8-bit views take the fast path, within one level of the
+                    // reference at rare components; every other view is the reference.
+                    if (method == 1 && bits == 8)
+                        EXPECT_TRUE(WithinFastContract(Compare(reference, drawn)));
+                    else
+                        EXPECT_TRUE(SamePixels(reference, drawn));
+                    EXPECT_TRUE(SamePixels(drawn, Render(input, 3)));
+                    EXPECT_TRUE(SamePixels(drawn, Render(input, 0)));
                 }
         }
 
@@ -313,7 +319,7 @@ TEST(Remap, DoGivesTheBytesOfTheReferenceLoop)
     FillRandom<unsigned char>(big, 23);
     for (float pitch : {0.0f, 90.0f, -90.0f}) {
         const RemapInput input = View(&big, nullptr, 30, pitch, 0, 90, 256, 256);
-        EXPECT_TRUE(SamePixels(Render(input, -1), Render(input, 0))) << pitch;
+        EXPECT_TRUE(WithinFastContract(Compare(Render(input, -1), Render(input, 0)))) << pitch;
     }
 }
 
