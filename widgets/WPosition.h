@@ -13,8 +13,9 @@ class WPosition : public QWidget
     Q_OBJECT
 
 public:
-    // The numbers are stored in project files and read by the export.
-    enum Position
+    // The numbers are stored in project files and read by the export. Held
+    // in an int: a hand-edited project may carry any value.
+    enum Position : int
     {
         NoPosition = 0,
         RightTop = 1,
