@@ -1,6 +1,7 @@
 // Draws the application's pictures at build time:
 //   ort_icons <output folder>
-// writes add.png, render.png, open.png, save.png, close.png, ort.png, what.png
+// writes add.png, render.png, open.png, save.png, close.png, ort.png, what.png,
+// folder.png, delete.png
 // (32 x 32) and splash.png (500 x 400). Runs on Qt's offscreen platform.
 #include <QDir>
 #include <QFont>
@@ -42,7 +43,7 @@ void drawIcon(QPainter& p, const QString& name)
         QPolygon arrow;
         arrow << QPoint(18, 10) << QPoint(30, 16) << QPoint(18, 22);
         p.drawPolygon(arrow);
-    } else if (name == "open") {
+    } else if (name == "open" || name == "folder") {
         p.setBrush(QColor(240, 200, 90));
         QPolygon folder;
         folder << QPoint(3, 8) << QPoint(12, 8) << QPoint(15, 11) << QPoint(29, 11) << QPoint(29, 27) << QPoint(3, 27);
@@ -69,6 +70,16 @@ void drawIcon(QPainter& p, const QString& name)
         p.setPen(pen);
         p.drawEllipse(10, 3, 12, 26);
         p.drawLine(3, 16, 29, 16);
+    } else if (name == "delete") {
+        // A waste bin: the docks' Remove of a chosen file.
+        p.setBrush(QColor(200, 200, 205));
+        p.drawRect(8, 9, 16, 19);
+        p.drawLine(5, 7, 27, 7);
+        p.drawLine(13, 4, 19, 4);
+        pen.setWidth(2);
+        p.setPen(pen);
+        p.drawLine(13, 13, 13, 24);
+        p.drawLine(19, 13, 19, 24);
     } else if (name == "what") {
         p.setBrush(QColor(250, 250, 210));
         p.drawEllipse(3, 3, 26, 26);
@@ -121,7 +132,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ort_icons: cannot make %s\n", argv[1]);
         return 1;
     }
-    for (const char* name : {"add", "render", "open", "save", "close", "ort", "what"}) {
+    for (const char* name : {"add", "render", "open", "save", "close", "ort", "what", "folder", "delete"}) {
         QImage image = canvas(32, 32);
         QPainter p(&image);
         drawIcon(p, name);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "widgets/WTool.h"
+#include "ui_UIHelp.h"
+
+// The help pop-up of the docks: a title, a rich help text whose links open
+// in the system's browser, and a Close button.
+class UIHelp : public WTool, public Ui::UIHelpClass
+{
+    Q_OBJECT
+
+public:
+    explicit UIHelp(QWidget* parent = nullptr);
+    ~UIHelp() override;
+};
