@@ -7,18 +7,6 @@ namespace
 {
 using imagekit::kMaxPixelBytes;  // exclusive
 
-// Components per pixel of a bitmap type, 0 for a type without one.
-int ComponentsOf(uint16_t type)
-{
-    if (type & 0x0007)  // 1-bit, grey, palette
-        return 1;
-    if (type & 0x1050)  // RGB, BGR and the kit's 0x1000 type
-        return 3;
-    if (type & 0x27A0)  // RGBA, ABGR, BGRA, ARGB and the kit's 0x400 and 0x2000 types
-        return 4;
-    return 0;
-}
-
 size_t PixelBytes(const GflBitmap* record)
 {
     return static_cast<size_t>(record->Height) * record->BytesPerLine;
@@ -46,7 +34,7 @@ struct KitBlock
 GflBitmap* MakeRecord(int cols, int rows, uint16_t type, int bits, bool clear, uint8_t* data)
 {
     KitBlock adopted(data);
-    const int components = ComponentsOf(type);
+    const int components = imagekit::ComponentsOfType(type);  // the kit's one table
     if (components == 0 || cols < 1 || rows < 1 || bits < 8 || bits > 64)
         ZTHROW(kInvalidParameter);
     const int64_t bytesPerPixel = int64_t(bits >> 3) * components;

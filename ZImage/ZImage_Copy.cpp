@@ -336,13 +336,13 @@ void ZImage::SetAlpha(const ZImage& grey)
     const uint8_t* s = source->getData(0, 0);
     uint8_t* alpha = getData(0, 0) + 3 * (bits / 8);
     if (bits == 8)
-        CopyImage8uC1ToC4Channel(s, sourceStep, alpha, step, size);
+        ZCHECK(CopyImage8uC1ToC4Channel(s, sourceStep, alpha, step, size));
     else if (bits == 16)
-        CopyImage16uC1ToC4Channel(reinterpret_cast<const uint16_t*>(s), sourceStep,
-                                  reinterpret_cast<uint16_t*>(alpha), step, size);
+        ZCHECK(CopyImage16uC1ToC4Channel(reinterpret_cast<const uint16_t*>(s), sourceStep,
+                                  reinterpret_cast<uint16_t*>(alpha), step, size));
     else
-        CopyImage32fC1ToC4Channel(reinterpret_cast<const float*>(s), sourceStep, reinterpret_cast<float*>(alpha),
-                                  step, size);
+        ZCHECK(CopyImage32fC1ToC4Channel(reinterpret_cast<const float*>(s), sourceStep, reinterpret_cast<float*>(alpha),
+                                  step, size));
 }
 
 void ZImage::PasteBlend(ZImage& dst, int x, int y) const
@@ -412,23 +412,23 @@ void Combine(Arithmetic op, ZImage& image, const ZImage& other)
         using Entry = PrimitiveStatus (*)(const uint8_t*, int32_t, uint8_t*, int32_t, ImageSize, int32_t);
         const Entry adds[3] = {AddInPlaceScaled8uC1, AddInPlaceScaled8uC3, AddInPlaceScaled8uC4};
         const Entry subs[3] = {SubInPlaceScaled8uC1, SubInPlaceScaled8uC3, SubInPlaceScaled8uC4};
-        (add ? adds : subs)[layout](s, otherStep, d, step, size, 1);
+        ZCHECK((add ? adds : subs)[layout](s, otherStep, d, step, size, 1));
     }
     else if (bits == 16)
     {
         using Entry = PrimitiveStatus (*)(const uint16_t*, int32_t, uint16_t*, int32_t, ImageSize, int32_t);
         const Entry adds[3] = {AddInPlaceScaled16uC1, AddInPlaceScaled16uC3, AddInPlaceScaled16uC4};
         const Entry subs[3] = {SubInPlaceScaled16uC1, SubInPlaceScaled16uC3, SubInPlaceScaled16uC4};
-        (add ? adds : subs)[layout](reinterpret_cast<const uint16_t*>(s), otherStep, reinterpret_cast<uint16_t*>(d),
-                                    step, size, 1);
+        ZCHECK((add ? adds : subs)[layout](reinterpret_cast<const uint16_t*>(s), otherStep,
+                                           reinterpret_cast<uint16_t*>(d), step, size, 1));
     }
     else
     {
         using Entry = PrimitiveStatus (*)(const float*, int32_t, float*, int32_t, ImageSize);
         const Entry adds[3] = {AddInPlace32fC1, AddInPlace32fC3, AddInPlace32fC4};
         const Entry subs[3] = {SubInPlace32fC1, SubInPlace32fC3, SubInPlace32fC4};
-        (add ? adds : subs)[layout](reinterpret_cast<const float*>(s), otherStep, reinterpret_cast<float*>(d), step,
-                                    size);
+        ZCHECK((add ? adds : subs)[layout](reinterpret_cast<const float*>(s), otherStep, reinterpret_cast<float*>(d),
+                                           step, size));
     }
 }
 

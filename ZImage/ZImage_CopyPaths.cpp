@@ -11,6 +11,7 @@
 // whichever path or processor runs it.
 #include "ZImage/ZImage_CopyPaths.h"
 
+#include "core/ZException.h"
 #include "imagekit/ImageKit.h"
 
 namespace zimage
@@ -50,40 +51,40 @@ T* Tmp2(const CopyRun& r)
 }
 
 // The destination region set to (0, 0, 0, full value).
-void Fill(u8* d, int32_t ds, ImageSize z) { SetImage8uC4(kOpaque8, d, ds, z); }
-void Fill(u16* d, int32_t ds, ImageSize z) { SetImage16uC4(kOpaque16, d, ds, z); }
-void Fill(f32* d, int32_t ds, ImageSize z) { SetImage32fC4(kOpaque32, d, ds, z); }
+void Fill(u8* d, int32_t ds, ImageSize z) { ZCHECK(SetImage8uC4(kOpaque8, d, ds, z)); }
+void Fill(u16* d, int32_t ds, ImageSize z) { ZCHECK(SetImage16uC4(kOpaque16, d, ds, z)); }
+void Fill(f32* d, int32_t ds, ImageSize z) { ZCHECK(SetImage32fC4(kOpaque32, d, ds, z)); }
 
 // Grey samples into channel 0 of the destination, then copied into 1 and 2.
 void GreyIntoRgb(const u8* g, int32_t gs, u8* d, int32_t ds, ImageSize z)
 {
-    CopyImage8uC1ToC3Channel(g, gs, d, ds, z);
-    SwapChannels8uC3(d, ds, d, ds, z, kSame);
+    ZCHECK(CopyImage8uC1ToC3Channel(g, gs, d, ds, z));
+    ZCHECK(SwapChannels8uC3(d, ds, d, ds, z, kSame));
 }
 void GreyIntoRgb(const u16* g, int32_t gs, u16* d, int32_t ds, ImageSize z)
 {
-    CopyImage16uC1ToC3Channel(g, gs, d, ds, z);
-    SwapChannels16uC3(d, ds, d, ds, z, kSame);
+    ZCHECK(CopyImage16uC1ToC3Channel(g, gs, d, ds, z));
+    ZCHECK(SwapChannels16uC3(d, ds, d, ds, z, kSame));
 }
 void GreyIntoRgb(const f32* g, int32_t gs, f32* d, int32_t ds, ImageSize z)
 {
-    CopyImage32fC1ToC3Channel(g, gs, d, ds, z);
-    SwapChannels32fC3(d, ds, d, ds, z, kSame);
+    ZCHECK(CopyImage32fC1ToC3Channel(g, gs, d, ds, z));
+    ZCHECK(SwapChannels32fC3(d, ds, d, ds, z, kSame));
 }
 void GreyIntoRgba(const u8* g, int32_t gs, u8* d, int32_t ds, ImageSize z)
 {
-    CopyImage8uC1ToC4Channel(g, gs, d, ds, z);
-    SwapChannels8uC4KeepAlpha(d, ds, d, ds, z, kSame);
+    ZCHECK(CopyImage8uC1ToC4Channel(g, gs, d, ds, z));
+    ZCHECK(SwapChannels8uC4KeepAlpha(d, ds, d, ds, z, kSame));
 }
 void GreyIntoRgba(const u16* g, int32_t gs, u16* d, int32_t ds, ImageSize z)
 {
-    CopyImage16uC1ToC4Channel(g, gs, d, ds, z);
-    SwapChannels16uC4KeepAlpha(d, ds, d, ds, z, kSame);
+    ZCHECK(CopyImage16uC1ToC4Channel(g, gs, d, ds, z));
+    ZCHECK(SwapChannels16uC4KeepAlpha(d, ds, d, ds, z, kSame));
 }
 void GreyIntoRgba(const f32* g, int32_t gs, f32* d, int32_t ds, ImageSize z)
 {
-    CopyImage32fC1ToC4Channel(g, gs, d, ds, z);
-    SwapChannels32fC4KeepAlpha(d, ds, d, ds, z, kSame);
+    ZCHECK(CopyImage32fC1ToC4Channel(g, gs, d, ds, z));
+    ZCHECK(SwapChannels32fC4KeepAlpha(d, ds, d, ds, z, kSame));
 }
 
 using TL = TempLayout;
@@ -93,115 +94,119 @@ using R = const CopyRun&;
 // layout (8, 16, float; grey, RGB, RGBA).
 constexpr CopyPath kCopyPaths[81] = {
     // grey 8 into ...
-    {TL::None, TL::None, [](R r) { CopyImage8uC1(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage8uC1(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size)); }},
     {TL::None, TL::None, [](R r) { GreyIntoRgb(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
     {TL::None, TL::None,
      [](R r) {
          Fill(Out<u8>(r), r.dstStep, r.size);
          GreyIntoRgba(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size);
      }},
-    {TL::None, TL::None, [](R r) { ScaleDepth8uTo16uC1(In<u8>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None,
+     [](R r) { ZCHECK(ScaleDepth8uTo16uC1(In<u8>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
     {TL::U16C1, TL::None,
      [](R r) {
-         ScaleDepth8uTo16uC1(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
+         ZCHECK(ScaleDepth8uTo16uC1(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
          GreyIntoRgb(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size);
      }},
     {TL::U16C1, TL::None,
      [](R r) {
          Fill(Out<u16>(r), r.dstStep, r.size);
-         ScaleDepth8uTo16uC1(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
+         ZCHECK(ScaleDepth8uTo16uC1(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
          GreyIntoRgba(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size);
      }},
     {TL::None, TL::None,
-     [](R r) { ScaleDepth8uTo32fC1(In<u8>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size, 0.0f, 1.0f); }},
+     [](R r) { ZCHECK(ScaleDepth8uTo32fC1(In<u8>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size, 0.0f, 1.0f)); }},
     {TL::F32C1, TL::None,
      [](R r) {
-         ScaleDepth8uTo32fC1(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f);
+         ZCHECK(ScaleDepth8uTo32fC1(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f));
          GreyIntoRgb(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
      }},
     {TL::F32C1, TL::None,
      [](R r) {
          Fill(Out<f32>(r), r.dstStep, r.size);
-         ScaleDepth8uTo32fC1(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f);
+         ZCHECK(ScaleDepth8uTo32fC1(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f));
          GreyIntoRgba(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
      }},
 
     // RGB 8 into ...
-    {TL::None, TL::None, [](R r) { RgbToGrey8uC3(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
-    {TL::None, TL::None, [](R r) { CopyImage8uC3(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(RgbToGrey8uC3(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size)); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage8uC3(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size)); }},
     {TL::None, TL::None,
      [](R r) {
          Fill(Out<u8>(r), r.dstStep, r.size);
-         CopyImage8uC3ToC4(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size);
+         ZCHECK(CopyImage8uC3ToC4(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size));
      }},
     {TL::U16C3, TL::None,
      [](R r) {
-         ScaleDepth8uTo16uC3(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
-         RgbToGrey16uC3(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size);
+         ZCHECK(ScaleDepth8uTo16uC3(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
+         ZCHECK(RgbToGrey16uC3(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size));
      }},
-    {TL::None, TL::None, [](R r) { ScaleDepth8uTo16uC3(In<u8>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None,
+     [](R r) { ZCHECK(ScaleDepth8uTo16uC3(In<u8>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
     {TL::U16C3, TL::None,
      [](R r) {
          Fill(Out<u16>(r), r.dstStep, r.size);
-         ScaleDepth8uTo16uC3(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
-         CopyImage16uC3ToC4(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size);
+         ZCHECK(ScaleDepth8uTo16uC3(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
+         ZCHECK(CopyImage16uC3ToC4(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size));
      }},
     {TL::F32C3, TL::None,
      [](R r) {
-         ScaleDepth8uTo32fC3(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f);
-         RgbToGrey32fC3(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(ScaleDepth8uTo32fC3(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f));
+         ZCHECK(RgbToGrey32fC3(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size));
      }},
     {TL::None, TL::None,
-     [](R r) { ScaleDepth8uTo32fC3(In<u8>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size, 0.0f, 1.0f); }},
+     [](R r) { ZCHECK(ScaleDepth8uTo32fC3(In<u8>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size, 0.0f, 1.0f)); }},
     {TL::F32C3, TL::None,
      [](R r) {
          Fill(Out<f32>(r), r.dstStep, r.size);
-         ScaleDepth8uTo32fC3(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f);
-         CopyImage32fC3ToC4(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(ScaleDepth8uTo32fC3(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f));
+         ZCHECK(CopyImage32fC3ToC4(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size));
      }},
 
     // RGBA 8 into ...
-    {TL::None, TL::None, [](R r) { RgbToGrey8uC4(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
-    {TL::None, TL::None, [](R r) { CopyImage8uC4ToC3(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
-    {TL::None, TL::None, [](R r) { CopyImage8uC4(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(RgbToGrey8uC4(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size)); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage8uC4ToC3(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size)); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage8uC4(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size)); }},
     {TL::U16C4, TL::None,
      [](R r) {
-         ScaleDepth8uTo16uC4KeepAlpha(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
-         RgbToGrey16uC4(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size);
+         ZCHECK(ScaleDepth8uTo16uC4KeepAlpha(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
+         ZCHECK(RgbToGrey16uC4(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size));
      }},
     {TL::U16C4, TL::None,
      [](R r) {
-         ScaleDepth8uTo16uC4KeepAlpha(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
-         CopyImage16uC4ToC3(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size);
-     }},
-    {TL::None, TL::None, [](R r) { ScaleDepth8uTo16uC4(In<u8>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
-    {TL::F32C4, TL::None,
-     [](R r) {
-         ScaleDepth8uTo32fC4KeepAlpha(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f);
-         RgbToGrey32fC4(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
-     }},
-    {TL::F32C4, TL::None,
-     [](R r) {
-         ScaleDepth8uTo32fC4KeepAlpha(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f);
-         CopyImage32fC4ToC3(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(ScaleDepth8uTo16uC4KeepAlpha(In<u8>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
+         ZCHECK(CopyImage16uC4ToC3(Tmp<u16>(r), r.tStep, Out<u16>(r), r.dstStep, r.size));
      }},
     {TL::None, TL::None,
-     [](R r) { ScaleDepth8uTo32fC4(In<u8>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size, 0.0f, 1.0f); }},
+     [](R r) { ZCHECK(ScaleDepth8uTo16uC4(In<u8>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
+    {TL::F32C4, TL::None,
+     [](R r) {
+         ZCHECK(ScaleDepth8uTo32fC4KeepAlpha(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f));
+         ZCHECK(RgbToGrey32fC4(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size));
+     }},
+    {TL::F32C4, TL::None,
+     [](R r) {
+         ZCHECK(ScaleDepth8uTo32fC4KeepAlpha(In<u8>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size, 0.0f, 1.0f));
+         ZCHECK(CopyImage32fC4ToC3(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size));
+     }},
+    {TL::None, TL::None,
+     [](R r) { ZCHECK(ScaleDepth8uTo32fC4(In<u8>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size, 0.0f, 1.0f)); }},
 
     // grey 16 into ...
-    {TL::None, TL::None, [](R r) { ScaleDepth16uTo8uC1(In<u16>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 1); }},
+    {TL::None, TL::None,
+     [](R r) { ZCHECK(ScaleDepth16uTo8uC1(In<u16>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 1)); }},
     {TL::U8C1, TL::None,
      [](R r) {
-         ScaleDepth16uTo8uC1(In<u16>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 1);
+         ZCHECK(ScaleDepth16uTo8uC1(In<u16>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 1));
          GreyIntoRgb(Tmp<u8>(r), r.tStep, Out<u8>(r), r.dstStep, r.size);
      }},
     {TL::U8C1, TL::None,
      [](R r) {
          Fill(Out<u8>(r), r.dstStep, r.size);
-         ScaleDepth16uTo8uC1(In<u16>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 1);
+         ZCHECK(ScaleDepth16uTo8uC1(In<u16>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 1));
          GreyIntoRgba(Tmp<u8>(r), r.tStep, Out<u8>(r), r.dstStep, r.size);
      }},
-    {TL::None, TL::None, [](R r) { CopyImage16uC1(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage16uC1(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
     {TL::None, TL::None, [](R r) { GreyIntoRgb(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
     {TL::None, TL::None,
      [](R r) {
@@ -210,128 +215,131 @@ constexpr CopyPath kCopyPaths[81] = {
      }},
     {TL::None, TL::None,
      [](R r) {
-         Convert16uTo32fC1(In<u16>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size);
-         DivConstInPlace32fC1(65535.0f, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(Convert16uTo32fC1(In<u16>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size));
+         ZCHECK(DivConstInPlace32fC1(65535.0f, Out<f32>(r), r.dstStep, r.size));
      }},
     {TL::F32C1, TL::None,
      [](R r) {
-         Convert16uTo32fC1(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         DivConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size);
+         ZCHECK(Convert16uTo32fC1(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(DivConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size));
          GreyIntoRgb(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
      }},
     {TL::F32C1, TL::None,
      [](R r) {
          Fill(Out<f32>(r), r.dstStep, r.size);
-         Convert16uTo32fC1(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         DivConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size);
+         ZCHECK(Convert16uTo32fC1(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(DivConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size));
          GreyIntoRgba(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
      }},
 
     // RGB 16 into ...
     {TL::U16C1, TL::None,
      [](R r) {
-         RgbToGrey16uC3(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
-         ScaleDepth16uTo8uC1(Tmp<u16>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 1);
+         ZCHECK(RgbToGrey16uC3(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth16uTo8uC1(Tmp<u16>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 1));
      }},
-    {TL::None, TL::None, [](R r) { ScaleDepth16uTo8uC3(In<u16>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 1); }},
+    {TL::None, TL::None,
+     [](R r) { ZCHECK(ScaleDepth16uTo8uC3(In<u16>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 1)); }},
     {TL::U8C3, TL::None,
      [](R r) {
          Fill(Out<u8>(r), r.dstStep, r.size);
-         ScaleDepth16uTo8uC3(In<u16>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 1);
-         CopyImage8uC3ToC4(Tmp<u8>(r), r.tStep, Out<u8>(r), r.dstStep, r.size);
+         ZCHECK(ScaleDepth16uTo8uC3(In<u16>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 1));
+         ZCHECK(CopyImage8uC3ToC4(Tmp<u8>(r), r.tStep, Out<u8>(r), r.dstStep, r.size));
      }},
-    {TL::None, TL::None, [](R r) { RgbToGrey16uC3(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
-    {TL::None, TL::None, [](R r) { CopyImage16uC3(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(RgbToGrey16uC3(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage16uC3(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
     {TL::None, TL::None,
      [](R r) {
          Fill(Out<u16>(r), r.dstStep, r.size);
-         CopyImage16uC3ToC4(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size);
+         ZCHECK(CopyImage16uC3ToC4(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size));
      }},
     {TL::F32C3, TL::None,
      [](R r) {
-         Convert16uTo32fC3(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         DivConstInPlace32fC3(kFull16, Tmp<f32>(r), r.tStep, r.size);
-         RgbToGrey32fC3(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(Convert16uTo32fC3(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(DivConstInPlace32fC3(kFull16, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(RgbToGrey32fC3(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size));
      }},
     {TL::None, TL::None,
      [](R r) {
-         Convert16uTo32fC3(In<u16>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size);
-         DivConstInPlace32fC3(kFull16, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(Convert16uTo32fC3(In<u16>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size));
+         ZCHECK(DivConstInPlace32fC3(kFull16, Out<f32>(r), r.dstStep, r.size));
      }},
     {TL::F32C3, TL::None,
      [](R r) {
          Fill(Out<f32>(r), r.dstStep, r.size);
-         Convert16uTo32fC3(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         DivConstInPlace32fC3(kFull16, Tmp<f32>(r), r.tStep, r.size);
-         CopyImage32fC3ToC4(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(Convert16uTo32fC3(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(DivConstInPlace32fC3(kFull16, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(CopyImage32fC3ToC4(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size));
      }},
 
     // RGBA 16 into ...
     {TL::U16C1, TL::None,
      [](R r) {
-         RgbToGrey16uC4(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
-         ScaleDepth16uTo8uC1(Tmp<u16>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 1);
+         ZCHECK(RgbToGrey16uC4(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth16uTo8uC1(Tmp<u16>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 1));
      }},
     {TL::U16C3, TL::None,
      [](R r) {
-         CopyImage16uC4ToC3(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
-         ScaleDepth16uTo8uC3(Tmp<u16>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 1);
+         ZCHECK(CopyImage16uC4ToC3(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth16uTo8uC3(Tmp<u16>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 1));
      }},
-    {TL::None, TL::None, [](R r) { ScaleDepth16uTo8uC4(In<u16>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 1); }},
-    {TL::None, TL::None, [](R r) { RgbToGrey16uC4(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
-    {TL::None, TL::None, [](R r) { CopyImage16uC4ToC3(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
-    {TL::None, TL::None, [](R r) { CopyImage16uC4(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None,
+     [](R r) { ZCHECK(ScaleDepth16uTo8uC4(In<u16>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 1)); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(RgbToGrey16uC4(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
+    {TL::None, TL::None,
+     [](R r) { ZCHECK(CopyImage16uC4ToC3(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage16uC4(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
     {TL::F32C4, TL::None,
      [](R r) {
-         Convert16uTo32fC4(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         DivConstInPlace32fC4(kFull16, Tmp<f32>(r), r.tStep, r.size);
-         RgbToGrey32fC4(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(Convert16uTo32fC4(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(DivConstInPlace32fC4(kFull16, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(RgbToGrey32fC4(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size));
      }},
     {TL::F32C4, TL::None,
      [](R r) {
-         Convert16uTo32fC4(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         DivConstInPlace32fC4(kFull16, Tmp<f32>(r), r.tStep, r.size);
-         CopyImage32fC4ToC3(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(Convert16uTo32fC4(In<u16>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(DivConstInPlace32fC4(kFull16, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(CopyImage32fC4ToC3(Tmp<f32>(r), r.tStep, Out<f32>(r), r.dstStep, r.size));
      }},
     {TL::None, TL::None,
      [](R r) {
-         Convert16uTo32fC4(In<u16>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size);
-         DivConstInPlace32fC4(kFull16, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(Convert16uTo32fC4(In<u16>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size));
+         ZCHECK(DivConstInPlace32fC4(kFull16, Out<f32>(r), r.dstStep, r.size));
      }},
 
     // grey float into ...
     {TL::None, TL::None,
-     [](R r) { ScaleDepth32fTo8uC1(In<f32>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f); }},
+     [](R r) { ZCHECK(ScaleDepth32fTo8uC1(In<f32>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f)); }},
     {TL::U8C1, TL::None,
      [](R r) {
-         ScaleDepth32fTo8uC1(In<f32>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 0.0f, 1.0f);
+         ZCHECK(ScaleDepth32fTo8uC1(In<f32>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 0.0f, 1.0f));
          GreyIntoRgb(Tmp<u8>(r), r.tStep, Out<u8>(r), r.dstStep, r.size);
      }},
     {TL::U8C1, TL::None,
      [](R r) {
          Fill(Out<u8>(r), r.dstStep, r.size);
-         ScaleDepth32fTo8uC1(In<f32>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 0.0f, 1.0f);
+         ZCHECK(ScaleDepth32fTo8uC1(In<f32>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 0.0f, 1.0f));
          GreyIntoRgba(Tmp<u8>(r), r.tStep, Out<u8>(r), r.dstStep, r.size);
      }},
     {TL::F32C1, TL::None,
      [](R r) {
-         MulConst32fC1(In<f32>(r), r.srcStep, 65535.0f, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1);
+         ZCHECK(MulConst32fC1(In<f32>(r), r.srcStep, 65535.0f, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1));
      }},
     {TL::F32C1, TL::U16C1,
      [](R r) {
-         MulConst32fC1(In<f32>(r), r.srcStep, 65535.0f, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Tmp2<u16>(r), r.t2Step, r.size, 1);
+         ZCHECK(MulConst32fC1(In<f32>(r), r.srcStep, 65535.0f, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Tmp2<u16>(r), r.t2Step, r.size, 1));
          GreyIntoRgb(Tmp2<u16>(r), r.t2Step, Out<u16>(r), r.dstStep, r.size);
      }},
     {TL::F32C1, TL::U16C1,
      [](R r) {
          Fill(Out<u16>(r), r.dstStep, r.size);
-         MulConst32fC1(In<f32>(r), r.srcStep, 65535.0f, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Tmp2<u16>(r), r.t2Step, r.size, 1);
+         ZCHECK(MulConst32fC1(In<f32>(r), r.srcStep, 65535.0f, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Tmp2<u16>(r), r.t2Step, r.size, 1));
          GreyIntoRgba(Tmp2<u16>(r), r.t2Step, Out<u16>(r), r.dstStep, r.size);
      }},
-    {TL::None, TL::None, [](R r) { CopyImage32fC1(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage32fC1(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size)); }},
     {TL::None, TL::None, [](R r) { GreyIntoRgb(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size); }},
     {TL::None, TL::None,
      [](R r) {
@@ -342,78 +350,79 @@ constexpr CopyPath kCopyPaths[81] = {
     // RGB float into ...
     {TL::F32C1, TL::None,
      [](R r) {
-         RgbToGrey32fC3(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         ScaleDepth32fTo8uC1(Tmp<f32>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f);
+         ZCHECK(RgbToGrey32fC3(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth32fTo8uC1(Tmp<f32>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f));
      }},
     {TL::None, TL::None,
-     [](R r) { ScaleDepth32fTo8uC3(In<f32>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f); }},
+     [](R r) { ZCHECK(ScaleDepth32fTo8uC3(In<f32>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f)); }},
     {TL::U8C3, TL::None,
      [](R r) {
          Fill(Out<u8>(r), r.dstStep, r.size);
-         ScaleDepth32fTo8uC3(In<f32>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 0.0f, 1.0f);
-         CopyImage8uC3ToC4(Tmp<u8>(r), r.tStep, Out<u8>(r), r.dstStep, r.size);
+         ZCHECK(ScaleDepth32fTo8uC3(In<f32>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size, 0.0f, 1.0f));
+         ZCHECK(CopyImage8uC3ToC4(Tmp<u8>(r), r.tStep, Out<u8>(r), r.dstStep, r.size));
      }},
     {TL::F32C1, TL::None,
      [](R r) {
-         RgbToGrey32fC3(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         MulConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1);
+         ZCHECK(RgbToGrey32fC3(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(MulConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1));
      }},
     {TL::F32C3, TL::None,
      [](R r) {
-         MulConst32fC3(In<f32>(r), r.srcStep, kFull16, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC3(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1);
+         ZCHECK(MulConst32fC3(In<f32>(r), r.srcStep, kFull16, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC3(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1));
      }},
     // Alpha set in the float temporary and scaled with the colours kept apart,
     // so that it arrives as 65535.
     {TL::F32C4, TL::None,
      [](R r) {
-         SetImage32fC4(kOpaque32As16, Tmp<f32>(r), r.tStep, r.size);
-         CopyImage32fC3ToC4(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         MulConstInPlace32fC4KeepAlpha(kFull16, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC4(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1);
+         ZCHECK(SetImage32fC4(kOpaque32As16, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(CopyImage32fC3ToC4(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(MulConstInPlace32fC4KeepAlpha(kFull16, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC4(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1));
      }},
-    {TL::None, TL::None, [](R r) { RgbToGrey32fC3(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size); }},
-    {TL::None, TL::None, [](R r) { CopyImage32fC3(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(RgbToGrey32fC3(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size)); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage32fC3(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size)); }},
     {TL::None, TL::None,
      [](R r) {
          Fill(Out<f32>(r), r.dstStep, r.size);
-         CopyImage32fC3ToC4(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(CopyImage32fC3ToC4(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size));
      }},
 
     // RGBA float into ...
     {TL::F32C1, TL::None,
      [](R r) {
-         RgbToGrey32fC4(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         ScaleDepth32fTo8uC1(Tmp<f32>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f);
+         ZCHECK(RgbToGrey32fC4(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth32fTo8uC1(Tmp<f32>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f));
      }},
     {TL::F32C3, TL::None,
      [](R r) {
-         CopyImage32fC4ToC3(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         ScaleDepth32fTo8uC3(Tmp<f32>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f);
+         ZCHECK(CopyImage32fC4ToC3(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth32fTo8uC3(Tmp<f32>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f));
      }},
     {TL::None, TL::None,
-     [](R r) { ScaleDepth32fTo8uC4(In<f32>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f); }},
+     [](R r) { ZCHECK(ScaleDepth32fTo8uC4(In<f32>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f)); }},
     {TL::F32C1, TL::None,
      [](R r) {
-         RgbToGrey32fC4(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         MulConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1);
+         ZCHECK(RgbToGrey32fC4(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(MulConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1));
      }},
     {TL::F32C3, TL::None,
      [](R r) {
-         CopyImage32fC4ToC3(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         MulConstInPlace32fC3(kFull16, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC3(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1);
+         ZCHECK(CopyImage32fC4ToC3(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(MulConstInPlace32fC3(kFull16, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC3(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1));
      }},
     {TL::F32C4, TL::None,
      [](R r) {
-         MulConst32fC4(In<f32>(r), r.srcStep, kFull16, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC4(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1);
+         ZCHECK(MulConst32fC4(In<f32>(r), r.srcStep, kFull16, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC4(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1));
      }},
-    {TL::None, TL::None, [](R r) { RgbToGrey32fC4(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size); }},
-    {TL::None, TL::None, [](R r) { CopyImage32fC4ToC3(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size); }},
-    {TL::None, TL::None, [](R r) { CopyImage32fC4(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(RgbToGrey32fC4(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size)); }},
+    {TL::None, TL::None,
+     [](R r) { ZCHECK(CopyImage32fC4ToC3(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size)); }},
+    {TL::None, TL::None, [](R r) { ZCHECK(CopyImage32fC4(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size)); }},
 };
 
 // Indexed by source depth, destination depth. The source is the alpha sample
@@ -421,45 +430,45 @@ constexpr CopyPath kCopyPaths[81] = {
 constexpr CopyPath kAlphaPaths[9] = {
     // 8-bit alpha into ...
     {TL::None, TL::None,
-     [](R r) { CopyImage8uC4ChannelToC1(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size); }},
+     [](R r) { ZCHECK(CopyImage8uC4ChannelToC1(In<u8>(r), r.srcStep, Out<u8>(r), r.dstStep, r.size)); }},
     {TL::U8C1, TL::None,
      [](R r) {
-         CopyImage8uC4ChannelToC1(In<u8>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size);
-         ScaleDepth8uTo16uC1(Tmp<u8>(r), r.tStep, Out<u16>(r), r.dstStep, r.size);
+         ZCHECK(CopyImage8uC4ChannelToC1(In<u8>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth8uTo16uC1(Tmp<u8>(r), r.tStep, Out<u16>(r), r.dstStep, r.size));
      }},
     {TL::U8C1, TL::None,
      [](R r) {
-         CopyImage8uC4ChannelToC1(In<u8>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size);
-         ScaleDepth8uTo32fC1(Tmp<u8>(r), r.tStep, Out<f32>(r), r.dstStep, r.size, 0.0f, 1.0f);
+         ZCHECK(CopyImage8uC4ChannelToC1(In<u8>(r), r.srcStep, Tmp<u8>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth8uTo32fC1(Tmp<u8>(r), r.tStep, Out<f32>(r), r.dstStep, r.size, 0.0f, 1.0f));
      }},
     // 16-bit alpha into ...
     {TL::U16C1, TL::None,
      [](R r) {
-         CopyImage16uC4ChannelToC1(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
-         ScaleDepth16uTo8uC1(Tmp<u16>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 1);
+         ZCHECK(CopyImage16uC4ChannelToC1(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth16uTo8uC1(Tmp<u16>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 1));
      }},
     {TL::None, TL::None,
-     [](R r) { CopyImage16uC4ChannelToC1(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size); }},
+     [](R r) { ZCHECK(CopyImage16uC4ChannelToC1(In<u16>(r), r.srcStep, Out<u16>(r), r.dstStep, r.size)); }},
     {TL::U16C1, TL::None,
      [](R r) {
-         CopyImage16uC4ChannelToC1(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size);
-         Convert16uTo32fC1(Tmp<u16>(r), r.tStep, Out<f32>(r), r.dstStep, r.size);
-         DivConstInPlace32fC1(65535.0f, Out<f32>(r), r.dstStep, r.size);
+         ZCHECK(CopyImage16uC4ChannelToC1(In<u16>(r), r.srcStep, Tmp<u16>(r), r.tStep, r.size));
+         ZCHECK(Convert16uTo32fC1(Tmp<u16>(r), r.tStep, Out<f32>(r), r.dstStep, r.size));
+         ZCHECK(DivConstInPlace32fC1(65535.0f, Out<f32>(r), r.dstStep, r.size));
      }},
     // float alpha into ...
     {TL::F32C1, TL::None,
      [](R r) {
-         CopyImage32fC4ChannelToC1(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         ScaleDepth32fTo8uC1(Tmp<f32>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f);
+         ZCHECK(CopyImage32fC4ChannelToC1(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(ScaleDepth32fTo8uC1(Tmp<f32>(r), r.tStep, Out<u8>(r), r.dstStep, r.size, 0.0f, 1.0f));
      }},
     {TL::F32C1, TL::None,
      [](R r) {
-         CopyImage32fC4ChannelToC1(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size);
-         MulConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size);
-         Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1);
+         ZCHECK(CopyImage32fC4ChannelToC1(In<f32>(r), r.srcStep, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(MulConstInPlace32fC1(65535.0f, Tmp<f32>(r), r.tStep, r.size));
+         ZCHECK(Convert32fTo16uC1(Tmp<f32>(r), r.tStep, Out<u16>(r), r.dstStep, r.size, 1));
      }},
     {TL::None, TL::None,
-     [](R r) { CopyImage32fC4ChannelToC1(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size); }},
+     [](R r) { ZCHECK(CopyImage32fC4ChannelToC1(In<f32>(r), r.srcStep, Out<f32>(r), r.dstStep, r.size)); }},
 };
 
 constexpr bool EveryPathRuns(const CopyPath* paths, int count)
@@ -489,6 +498,13 @@ void* AllocateTemp(TempLayout layout, ImageSize size, int32_t* step)
     return nullptr;
 }
 }  // namespace
+
+void CheckPrimitiveStatus(PrimitiveStatus status, const char* file, int line)
+{
+    if (status >= 0)
+        return;
+    ThrowZException(status == StatusMemoryError ? kNotEnoughMemory : kInvalidParameter, file, line);
+}
 
 int DepthIndex(int bits)
 {

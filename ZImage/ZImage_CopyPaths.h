@@ -4,7 +4,9 @@
 // and the temporaries those calls need. Internal to the ZImage library.
 //
 // A path never fails once its temporaries exist, so a caller allocates them
-// first (CopyTemps) and only then lets the path write the destination.
+// first (CopyTemps) and only then lets the path write the destination. Every
+// primitive call is still checked (ZCHECK): a failure the checks before it
+// did not foresee becomes the container's exception instead of going unseen.
 #pragma once
 
 #include "primitives/Primitives.h"
@@ -13,6 +15,12 @@
 
 namespace zimage
 {
+// Throws the container's message for a primitive's error status (negative):
+// "Not enough memory" for a memory error, "Invalid Parameter" otherwise, with
+// the where-text of the call. Warnings (positive) pass.
+void CheckPrimitiveStatus(PrimitiveStatus status, const char* file, int line);
+#define ZCHECK(call) ::zimage::CheckPrimitiveStatus((call), __FILE__, __LINE__)
+
 // Depth index: 0 for 8 bits, 1 for 16, 2 for float; -1 for any other depth.
 int DepthIndex(int bits);
 // Layout index: 0 grey, 1 RGB, 2 RGBA; -1 for any other bitmap type.

@@ -326,7 +326,7 @@ int ZImage::CheckValues() const
                 verdict = 2;
             if (verdict != 0)
             {
-                qDebug("Valeur folle : %f", double(v));
+                qDebug("Abnormal value: %f", double(v));
                 return verdict;
             }
         }

@@ -16,12 +16,23 @@ if(ORT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ORT_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Every test labelled threads; the ThreadSanitizer tree builds only these.
+if(NOT TARGET threads-tests)
+  add_custom_target(threads-tests)
+endif()
+
 # Registers a test binary with ctest. Each run gets a private TMPDIR, UTC time,
 # the C.UTF-8 locale and Qt's offscreen platform (see scripts/run-test.sh).
-#   ort_add_test(<target> [GUI] [OPENGL])
-# GUI tests are left out of the sanitizer run; OPENGL tests run under Xvfb.
+#   ort_add_test(<target> [GUI] [OPENGL] [THREADS])
+# GUI tests are left out of the sanitizer run; OPENGL tests run under Xvfb;
+# THREADS tests (label threads) also run under ThreadSanitizer.
 function(ort_add_test target)
-  cmake_parse_arguments(ARG "GUI;OPENGL" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;OPENGL;THREADS" "" "" ${ARGN})
   set(runner ${PROJECT_SOURCE_DIR}/scripts/run-test.sh)
   if(ARG_OPENGL)
     add_test(NAME ${target} COMMAND ${runner} --xvfb $<TARGET_FILE:${target}>)
@@ -32,16 +43,21 @@ function(ort_add_test target)
   if(ARG_GUI OR ARG_OPENGL)
     list(APPEND labels gui)
   endif()
+  if(ARG_THREADS)
+    list(APPEND labels threads)
+    add_dependencies(threads-tests ${target})
+  endif()
   if(labels)
     set_tests_properties(${target} PROPERTIES LABELS "${labels}")
   endif()
 endfunction()
 
 # Makes one GoogleTest binary per *Test.cpp file of the calling folder, named
-# <prefix>_<file>, linked with the given libraries, and registers each.
-#   ort_add_gtests(<prefix> LIBS <libs...> [GUI] [OPENGL])
+# <prefix>_<file>, linked with the given libraries, and registers each; files
+# whose name matches the THREADS regular expression are registered THREADS.
+#   ort_add_gtests(<prefix> LIBS <libs...> [GUI] [OPENGL] [THREADS <regex>])
 function(ort_add_gtests prefix)
-  cmake_parse_arguments(ARG "GUI;OPENGL" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;OPENGL" "THREADS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   set(flags "")
   if(ARG_GUI)
@@ -56,6 +72,10 @@ function(ort_add_gtests prefix)
     add_executable(${target} ${src})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    ort_add_test(${target} ${flags})
+    set(extra "")
+    if(ARG_THREADS AND name MATCHES "${ARG_THREADS}")
+      set(extra THREADS)
+    endif()
+    ort_add_test(${target} ${flags} ${extra})
   endforeach()
 endfunction()

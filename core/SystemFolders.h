@@ -9,8 +9,8 @@
 // The system's temporary folder as Qt reports it.
 QString GetTempPath();
 
-// Free bytes of the file system that holds the path (the same measure as
-// GetFreeBytes), -1 when it cannot be asked.
+// Free bytes of the file system that holds the path that an ordinary user can
+// write (the same measure as GetFreeBytes), -1 when it cannot be asked.
 int64_t GetFreeSpace(const QString& path);
 // The same for the directory's absolute path.
 int64_t GetFreeSpace(const QDir& dir);

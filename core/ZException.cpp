@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <atomic>
 #include <cctype>
 #include <sys/statvfs.h>
 
@@ -75,12 +76,25 @@ void ThrowIfFileNotFound(const std::string& path, const std::string& where)
           where);
 }
 
+namespace
+{
+std::atomic<FreeSpaceQuery> g_freeSpaceQuery{nullptr};
+}  // namespace
+
+void SetFreeSpaceQuery(FreeSpaceQuery query)
+{
+    g_freeSpaceQuery = query;
+}
+
 int64_t GetFreeBytes(const char* path)
 {
     struct statvfs fs;
-    if (!path || statvfs(path, &fs) != 0)
+    const FreeSpaceQuery query = g_freeSpaceQuery.load();
+    if (!path || (query ? query(path, &fs) : statvfs(path, &fs)) != 0)
         return -1;
-    return static_cast<int64_t>(fs.f_bfree) * static_cast<int64_t>(fs.f_frsize);
+    // What the saving user can write: a disk whose only free blocks are the
+    // super-user's reserve is full for the program.
+    return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
 }
 
 bool HasEnoughFreeSpace(const std::string& path, int64_t size)

@@ -54,9 +54,17 @@ void ThrowGflError(int code, const std::string& path, const std::string& where);
 // made of a newline and File "<absolute path>" is not found.
 void ThrowIfFileNotFound(const std::string& path, const std::string& where);
 
-// Free bytes of the file system that holds the path (all free blocks, those
-// kept for the super-user included), or -1 when it cannot be asked.
+// Free bytes of the file system that holds the path that an ordinary user can
+// still write (f_bavail: blocks kept for the super-user do not count), or -1
+// when it cannot be asked.
 int64_t GetFreeBytes(const char* path);
+
+// The file-system query behind GetFreeBytes, statvfs by default; a test puts a
+// stand-in here to play a disk whose free blocks are kept for the super-user.
+// Null restores statvfs.
+struct statvfs;
+using FreeSpaceQuery = int (*)(const char* path, struct statvfs* out);
+void SetFreeSpaceQuery(FreeSpaceQuery query);
 
 // False only when the free space of the folder holding path is known and
 // smaller than size.

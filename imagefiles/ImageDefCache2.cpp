@@ -186,6 +186,13 @@ int ImageDefCache2::MemoryLimit() const
     return memoryLimit;
 }
 
+void ImageDefCache2::FreeUnlocked(ImageDef* image)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (ImageDefCacheItem* item = Find(image))
+        item->FreeUnlocked();
+}
+
 bool ImageDefCache2::IsLoaded(ImageDef* image, int cols, int rows, bool keepDepth)
 {
     bool loaded = false;

@@ -53,6 +53,8 @@ public:
     void SetMemoryLimit(int mebibytes);
     int MemoryLimit() const;
     bool IsLoaded(ImageDef* image, int cols, int rows, bool keepDepth);
+    // Frees the picture's unlocked versions (their records stay).
+    void FreeUnlocked(ImageDef* image);
     // Whether the version exists, and its state.
     bool VersionState(ImageDef* image, int cols, int rows, bool keepDepth, bool* loaded, int* lockCount);
     int64_t MemoryUsed();

@@ -11,6 +11,7 @@
 #include <QDebug>
 
 #include <exception>
+#include <memory>
 
 namespace
 {
@@ -34,9 +35,13 @@ struct ProbeResources
     GflFileInformation info{};
     bool haveInfo = false;
     ImageDef* made = nullptr;
+    GflExifTagList* tags = nullptr;
+    GflExifEntryList* entries = nullptr;
 
     ~ProbeResources()
     {
+        FreeExifTags(tags);
+        FreeExifEntries(entries);
         FreeBitmap(thumbnail);
         if (haveInfo)
             FreeFileInformation(&info);
@@ -100,6 +105,10 @@ bool ImageDef::IsAPicture(const QString& path, ImageDef** out)
         // Owned at once, so that nothing below can leak it.
         auto placeholderImage = std::make_unique<ZImage>(placeholder);
 
+        // Centred on a transparent square; a failure leaves the fitted size.
+        const GflColor transparent{0, 0, 0, 0};
+        ResizeCanvas(r.thumbnail, nullptr, kThumbnailSize, kThumbnailSize, 4, &transparent);
+
         r.made = new ImageDef();
         ImageDef& d = *r.made;
         d.path = path;
@@ -109,7 +118,33 @@ bool ImageDef::IsAPicture(const QString& path, ImageDef** out)
         d.depth = r.info.BitsPerComponent;
         d.thumbnail = ToQImage(r.thumbnail);
         d.highRes = placeholderImage.release();
+        d.hasIcc = HasIccProfile(r.thumbnail);
+        d.hasIptc = HasIptc(r.thumbnail);
         d.isRaw = EndsWithAny(path, kRawEndings);
+
+        if (::HasExif(r.thumbnail))
+        {
+            r.tags = GetExifTags(r.thumbnail, 1);
+            r.entries = GetExifEntries(r.thumbnail);
+            if (r.tags)
+                d.ParseShootingInformation(r.tags, r.entries);
+            FreeExifTags(r.tags);
+            FreeExifEntries(r.entries);
+            r.tags = nullptr;
+            r.entries = nullptr;
+            const float focal = static_cast<float>(d.shooting.focal35mm);
+            if (d.shootingValid)
+            {
+                const int kind = IsFisheyeLens(d.shooting.maker, d.shooting.lensIdentifier);
+                if (kind == 1)
+                    d.lensModel = LensFisheye;
+                else if (kind == 0)
+                    d.lensModel = LensRectilinear;
+                else if (kind < 0)
+                    // The lens table does not decide: short lenses are fisheyes.
+                    d.lensModel = focal != 0 && focal < 16.0f ? LensFisheye : LensRectilinear;
+            }
+        }
 
         *out = r.made;
         r.made = nullptr;

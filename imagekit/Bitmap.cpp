@@ -25,17 +25,16 @@ int ComponentsOfType(GflBitmapType type)
     }
 }
 
-namespace
-{
 bool DepthFitsType(GflBitmapType type, int bits)
 {
+    if (ComponentsOfType(type) == 0)
+        return false;
     if (type == GFL_BINARY)
         return bits == 1;
     if (type == GFL_COLORS)
         return bits == 8;
     return bits == 8 || bits == 16 || bits == 32;
 }
-}  // namespace
 
 int64_t RowBytes(GflBitmapType type, int64_t width, int bits)
 {

@@ -7,9 +7,6 @@
 
 namespace imagekit
 {
-// Components per pixel of a bitmap type; 0 for a type the kit cannot handle.
-int ComponentsOfType(GflBitmapType type);
-
 // Bytes of one row of width pixels before alignment.
 int64_t RowBytes(GflBitmapType type, int64_t width, int bits);
 

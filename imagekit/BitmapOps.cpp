@@ -1,7 +1,6 @@
 // Resizing and colour changes of whole records.
 #include "imagekit/Bitmap.h"
 #include "imagekit/PixelConvert.h"
-#include "imagekit/Resampler.h"
 
 #include <cstring>
 #include <memory>
@@ -68,12 +67,26 @@ GflError Resize(GflBitmap* src, GflBitmap** dst, int32_t width, int32_t height, 
             }
         }
     }
+    else if (width == src->Width && height == src->Height)
+    {
+        const size_t used = size_t(width) * src->BytesPerPixel;
+        for (int y = 0; y < height; ++y)
+        {
+            uint8_t* out = made->Data + size_t(y) * made->BytesPerLine;
+            std::memcpy(out, src->Data + size_t(y) * src->BytesPerLine, used);
+            std::memset(out + used, 0, made->BytesPerLine - used);
+        }
+    }
     else
     {
         const bool nearest = method == GFL_RESIZE_QUICK || src->Type == GFL_COLORS;
-        Resampler resampler(src->Width, src->Height, made, src->ComponentsPerPixel, src->BitsPerComponent, nearest);
-        for (int y = 0; y < src->Height; ++y)
-            resampler.putRow(src->Data + size_t(y) * src->BytesPerLine);
+        if (const GflError e = ResizePixels(src->Data, src->Width, src->Height, int(src->BytesPerLine), made->Data,
+                                            width, height, int(made->BytesPerLine), src->ComponentsPerPixel,
+                                            src->BitsPerComponent, nearest))
+            return e;
+        const size_t used = size_t(width) * made->BytesPerPixel;
+        for (int y = 0; y < height && used < made->BytesPerLine; ++y)
+            std::memset(made->Data + size_t(y) * made->BytesPerLine + used, 0, made->BytesPerLine - used);
     }
     Deliver(src, dst, owner.release());
     return GFL_NO_ERROR;

@@ -17,12 +17,19 @@ const FormatRow kFormats[] = {
     {"exr", "OpenEXR", nullptr, nullptr, nullptr},
     {"psd", "Photoshop Document", nullptr, nullptr, nullptr},
     {"psb", "Photoshop Large Document", nullptr, nullptr, nullptr},
+    {"raw", "Camera raw", nullptr, MakeRawReader, nullptr},
 };
+constexpr int kRawRow = 7;
 }  // namespace
 
 int FormatCount()
 {
     return int(sizeof(kFormats) / sizeof(kFormats[0]));
+}
+
+int RawFormatIndex()
+{
+    return kRawRow;
 }
 
 const FormatRow* FormatAt(int index)

@@ -16,6 +16,8 @@ namespace imagekit
 struct ReaderOptions
 {
     bool embeddedThumbnail = false;  // a thumbnail stored in the file may serve
+    const char* path = nullptr;      // the file's path, for readers that open it themselves
+    const GflLoadParams* params = nullptr;  // the load's parameters (depth, raw development)
 };
 
 // Decodes one picture file row by row, top row first. The caller calls
@@ -39,6 +41,11 @@ public:
 
     // The next row in `layout`, width pixels.
     virtual GflError readRow(uint8_t* row) = 0;
+
+    // Readers that hold the whole picture after start may write every row
+    // at once (rows stride bytes apart) instead of row by row.
+    virtual bool canReadAll() const { return false; }
+    virtual GflError readAll(uint8_t* /*data*/, size_t /*stride*/) { return GFL_ERROR_FILE_READ; }
 
     int width = 0;
     int height = 0;
@@ -75,4 +82,10 @@ GflError WritePng(FILE* file, const GflBitmap& bitmap, const GflSaveParams& para
 bool IsTiff(const uint8_t* head, size_t size);
 std::unique_ptr<PictureReader> MakeTiffReader(FILE* file, const ReaderOptions& options);
 GflError WriteTiff(FILE* file, const GflBitmap& bitmap, const GflSaveParams& params);
+
+// Camera raw files; no recogniser: the row is tried first for the raw file
+// names (IsRawFileName), and the others follow when LibRaw refuses the file.
+std::unique_ptr<PictureReader> MakeRawReader(FILE* file, const ReaderOptions& options);
+// Index of the "raw" row.
+int RawFormatIndex();
 }  // namespace imagekit

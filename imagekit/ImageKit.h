@@ -62,7 +62,12 @@ struct GflColorMap
     uint8_t Alpha[256];
 };
 
-// One metadata block (EXIF, IPTC, XMP, ICC) kept with a loaded picture; the
+// Kinds of metadata block (GflMetaData::Kind).
+constexpr uint32_t GFL_METADATA_EXIF = 1;  // "Exif\0\0" followed by a TIFF structure
+constexpr uint32_t GFL_METADATA_IPTC = 2;  // IPTC-IIM datasets
+constexpr uint32_t GFL_METADATA_ICC = 3;   // an ICC profile
+
+// One metadata block (EXIF, IPTC, ICC) kept with a loaded picture; the
 // blocks form a list. Each node and its Data are separate hook blocks.
 struct GflMetaData
 {
@@ -104,11 +109,33 @@ namespace imagekit
 // them are signed 32-bit numbers in the image container, which keeps the same
 // limit for its own images.
 constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
+
+// The one table of components per pixel of a bitmap type (1 for GFL_BINARY,
+// GFL_GREY and GFL_COLORS, 3 for RGB and BGR, 4 for the four orders with
+// alpha); 0 for a type no layer handles.
+int ComponentsOfType(GflBitmapType type);
+
+// The one depth rule: GFL_BINARY has 1 bit, GFL_COLORS 8, every other known
+// type 8, 16 or 32 (float) bits per component.
+bool DepthFitsType(GflBitmapType type, int bits);
+
+// The one resampler of the kit and the layers above: area averaging when both
+// sides shrink, cubic interpolation otherwise, the nearest pixel when asked.
+// Returns the primitive library's interpolation mode for that choice.
+int ResizeInterpolation(int width, int height, int cols, int rows, bool nearest);
+
+// Resamples a width x height block of `channels` (1, 3 or 4) samples of `bits`
+// (8, 16, 32 float) into cols x rows at dst. Steps are in bytes. Returns
+// GFL_ERROR_NO_MEMORY when the work buffer cannot be had (or would reach 2^31
+// bytes) and GFL_ERROR_BAD_PARAMETERS for sizes or layouts it cannot take.
+GflError ResizePixels(const uint8_t* src, int width, int height, int srcStep, uint8_t* dst, int cols, int rows,
+                      int dstStep, int channels, int bits, bool nearest);
 }  // namespace imagekit
 
 // Load flags (GflLoadParams::Flags). Bits not listed are accepted and ignored.
 constexpr uint32_t GFL_LOAD_FORCE_COLOR_MODEL = 0x0010;   // deliver ColorModel's bitmap type
 constexpr uint32_t GFL_LOAD_ORIGINAL_DEPTH = 0x0200;      // keep 16 bits and float; else 8 bits
+constexpr uint32_t GFL_LOAD_METADATA = 0x0400;            // attach the file's EXIF, IPTC and ICC blocks
 constexpr uint32_t GFL_LOAD_EMBEDDED_THUMBNAIL = 0x2000;  // a thumbnail stored in the file may serve
 
 struct GflLoadParams
@@ -118,7 +145,7 @@ struct GflLoadParams
     GflBitmapType ColorModel;  // wanted type under GFL_LOAD_FORCE_COLOR_MODEL
     uint16_t LinePadding;    // row alignment in bytes of the loaded record; 4 by default
     uint8_t DefaultAlpha;    // alpha (on the 8-bit scale) given to pictures without one
-    // Camera raw development.
+    // Camera raw development (files the "raw" row reads).
     uint8_t RawAutoWhiteBalance;
     uint8_t RawCameraWhiteBalance;
     uint8_t RawAutoBrightness;
@@ -188,8 +215,9 @@ constexpr uint32_t GFL_MODE_TO_BGRA = 24;
 constexpr uint32_t GFL_MODE_TO_ARGB = 25;
 
 // ResizeBitmap methods: GFL_RESIZE_QUICK takes the nearest pixel; every other
-// value averages the covered area when shrinking and interpolates linearly
-// when enlarging. Palette pictures always take the nearest pixel.
+// value averages the covered area when both sides shrink and interpolates
+// cubically otherwise (ResizePixels). Palette and 1-bit pictures always take
+// the nearest pixel.
 constexpr uint32_t GFL_RESIZE_QUICK = 0;
 constexpr uint32_t GFL_RESIZE_BILINEAR = 1;
 
@@ -261,3 +289,80 @@ int32_t FormatIndexByName(const char* name);
 // bits; PNG stores 8 or 16 bits (float as 16); TIFF stores 8, 16 and float grey,
 // RGB and RGBA losslessly.
 GflError SaveBitmap(const char* filename, const GflBitmap* bitmap, const GflSaveParams* params);
+
+// A fill colour, each component on the 8-bit scale (0 to 255); pictures of
+// other depths take the same fraction of their full value.
+struct GflColor
+{
+    uint16_t Red;
+    uint16_t Green;
+    uint16_t Blue;
+    uint16_t Alpha;
+};
+
+// Puts the picture on a canvas of width x height, into a new record (*dst) or
+// into src itself when dst is null. anchor 0 to 8 places the picture in
+// reading order (0 top left, 4 centre, 8 bottom right); centred offsets are
+// (canvas - picture) / 2 rounded down. The uncovered canvas takes fill (null:
+// black, transparent); a smaller canvas crops. Grey takes the fill's
+// luminance, palette pictures its nearest entry. GFL_ERROR_BAD_PARAMETERS for
+// a size below 1 or an anchor above 8.
+GflError ResizeCanvas(GflBitmap* src, GflBitmap** dst, int32_t width, int32_t height, uint32_t anchor,
+                      const GflColor* fill);
+
+// Metadata of a loaded picture (present when it was loaded with
+// GFL_LOAD_METADATA and the file carries the block).
+bool HasExif(const GflBitmap* bitmap);
+bool HasIptc(const GflBitmap* bitmap);
+bool HasIccProfile(const GflBitmap* bitmap);
+
+// One EXIF tag with its value as text. Flag tells where it was stored: 1 the
+// first directory, 2 the EXIF directory, 4 GPS, 8 interoperability, 16 the
+// thumbnail directory, 32 the camera maker's notes (Name is exiv2's tag name
+// there, e.g. "LensIDNumber"), 0 elsewhere. Value texts: Orientation
+// "RightTop (6)"; ExposureTime, ExposureBiasValue and the focal-plane
+// resolutions as the stored fraction "1/250"; FNumber and FocalLength as a
+// decimal with up to 2 places "2.8"; ShutterSpeedValue "1/60" (or seconds
+// with one decimal below 1/2 s); FocalPlaneResolutionUnit "None", "Inch",
+// "cm", "mm", "um"; text up to its first zero; any other value exiv2's raw
+// text ("154").
+struct GflExifTag
+{
+    uint32_t Flag;
+    uint32_t Tag;
+    char* Name;
+    char* Value;
+};
+
+struct GflExifTagList
+{
+    uint32_t NumberOfItems;
+    GflExifTag* Items;
+};
+
+// One stored EXIF entry (maker notes aside): tag, TIFF type and the value's
+// bytes as stored, in the block's byte order (UserComment with its 8-byte
+// character code).
+struct GflExifEntryList
+{
+    uint16_t Tag;
+    uint16_t Format;
+    uint8_t* Data;
+    uint32_t Length;
+    GflExifEntryList* Next;
+};
+
+// The record's EXIF tags, maker notes included when withMakerNotes is not 0;
+// null without an EXIF block or when the block is damaged.
+GflExifTagList* GetExifTags(const GflBitmap* bitmap, int32_t withMakerNotes);
+// The record's stored EXIF entries as a chain; null without an EXIF block.
+GflExifEntryList* GetExifEntries(const GflBitmap* bitmap);
+void FreeExifTags(GflExifTagList* list);
+void FreeExifEntries(GflExifEntryList* list);
+
+namespace imagekit
+{
+// The path ends, in any letter case, with the extension of a camera raw
+// format (".nef", ".cr2", ".dng" and the like), which the "raw" row reads.
+bool IsRawFileName(const char* path);
+}  // namespace imagekit

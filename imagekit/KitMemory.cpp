@@ -1,5 +1,6 @@
 // Allocation hooks and library start-up.
 #include "imagekit/ImageKit.h"
+#include "imagekit/Metadata.h"
 #include "imagekit/TiffHandlers.h"
 
 #include <cstdlib>
@@ -41,6 +42,7 @@ GflError InitLibrary(GflMallocHook mallocHook, GflReallocHook reallocHook, GflFr
     g_free = all ? freeHook : DefaultFree;
     g_context = static_cast<const char*>(userParam);
     imagekit::InstallQuietTiffHandlers();
+    imagekit::InitMetadata();
     return GFL_NO_ERROR;
 }
 

@@ -2,7 +2,7 @@
 // table and turns the reader's rows into a record.
 #include "imagekit/Bitmap.h"
 #include "imagekit/FormatTable.h"
-#include "imagekit/Resampler.h"
+#include "imagekit/Metadata.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -128,16 +128,39 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     const size_t headSize = std::fread(head, 1, sizeof(head), file.get());
     if (std::fseek(file.get(), 0, SEEK_SET) != 0)
         return GFL_ERROR_FILE_READ;
+    ReaderOptions options;
+    options.embeddedThumbnail = job.thumbnail && (params.Flags & GFL_LOAD_EMBEDDED_THUMBNAIL) != 0;
+    options.path = job.filename;
+    options.params = &params;
+
     int index = params.FormatIndex;
+    std::unique_ptr<PictureReader> reader;
     if (index >= 0)
     {
         const FormatRow* row = FormatAt(index);
         if (!row || !row->makeReader)
             return GFL_ERROR_BAD_FORMAT_INDEX;
     }
-    else
+    else if (IsRawFileName(job.filename))
     {
-        index = -1;
+        // Raw files are named by their extension and have no common
+        // signature: LibRaw decides, and when it refuses the content does.
+        GflFileInformation tried = info;
+        reader = FormatAt(RawFormatIndex())->makeReader(file.get(), options);
+        if (reader && reader->readHeader(tried) == GFL_NO_ERROR)
+        {
+            index = RawFormatIndex();
+            info = tried;
+        }
+        else
+        {
+            reader.reset();
+            if (std::fseek(file.get(), 0, SEEK_SET) != 0)
+                return GFL_ERROR_FILE_READ;
+        }
+    }
+    if (index < 0)
+    {
         for (int i = 0; i < FormatCount() && index < 0; ++i)
             if (FormatAt(i)->recognise && FormatAt(i)->recognise(head, headSize))
                 index = i;
@@ -150,13 +173,14 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     std::snprintf(info.Description, sizeof(info.Description), "%s", format.description);
     info.NumberOfImages = 1;
 
-    ReaderOptions options;
-    options.embeddedThumbnail = job.thumbnail && (params.Flags & GFL_LOAD_EMBEDDED_THUMBNAIL) != 0;
-    std::unique_ptr<PictureReader> reader = format.makeReader(file.get(), options);
     if (!reader)
-        return GFL_ERROR_NO_MEMORY;
-    if (const GflError e = reader->readHeader(info))
-        return e;
+    {
+        reader = format.makeReader(file.get(), options);
+        if (!reader)
+            return GFL_ERROR_NO_MEMORY;
+        if (const GflError e = reader->readHeader(info))
+            return e;
+    }
     if (infoOut)
         *infoOut = info;
     if (reader->width < 1 || reader->height < 1)
@@ -192,18 +216,32 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
 
     if (const GflError e = reader->start())
         return e;
+    // A reduced picture is decoded whole (after the reader's own cheap
+    // reduction, such as JPEG's DCT scaling) and resampled once, as the image
+    // container resizes, so both give the same pixels.
     const bool resample = outWidth != reader->width || outHeight != reader->height;
     const bool direct = !resample && want == rows;
     const size_t used = size_t(outWidth) * want.bytesPerPixel();
+    const size_t sourceLine = size_t(reader->width) * want.bytesPerPixel();
+    if (resample && int64_t(sourceLine) * reader->height >= kMaxPixelBytes)
+        return GFL_ERROR_NO_MEMORY;
     std::vector<uint8_t> decoded(direct ? 0 : size_t(reader->width) * rows.bytesPerPixel());
-    std::vector<uint8_t> converted(resample ? size_t(reader->width) * want.bytesPerPixel() : 0);
-    std::unique_ptr<Resampler> resampler;
-    if (resample)
-        resampler = std::make_unique<Resampler>(reader->width, reader->height, made, want.channels, bits, false);
+    // Not value-initialised: pages are touched only as rows arrive.
+    std::unique_ptr<uint8_t[]> source(resample ? new uint8_t[sourceLine * reader->height] : nullptr);
 
-    for (int y = 0; y < reader->height; ++y)
+    // Readers that hold the whole picture already write it in one go.
+    bool whole = false;
+    if (direct && reader->canReadAll())
     {
-        uint8_t* line = y < outHeight ? made->Data + size_t(y) * made->BytesPerLine : nullptr;
+        if (const GflError e = reader->readAll(made->Data, made->BytesPerLine))
+            return e;
+        whole = true;
+        for (int y = 0; y < outHeight; ++y)
+            std::memset(made->Data + size_t(y) * made->BytesPerLine + used, 0, made->BytesPerLine - used);
+    }
+    for (int y = 0; y < reader->height && !whole; ++y)
+    {
+        uint8_t* line = resample ? source.get() + sourceLine * y : made->Data + size_t(y) * made->BytesPerLine;
         if (direct)
         {
             if (const GflError e = reader->readRow(line))
@@ -213,14 +251,22 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
         {
             if (const GflError e = reader->readRow(decoded.data()))
                 return e;
-            uint8_t* target = resample ? converted.data() : line;
-            ConvertRow(decoded.data(), rows, target, want, reader->width, params.DefaultAlpha);
-            if (resample)
-                resampler->putRow(converted.data());
+            ConvertRow(decoded.data(), rows, line, want, reader->width, params.DefaultAlpha);
         }
         if (!resample)
             std::memset(line + used, 0, made->BytesPerLine - used);
     }
+    if (resample)
+    {
+        if (const GflError e = ResizePixels(source.get(), reader->width, reader->height, int(sourceLine), made->Data,
+                                            outWidth, outHeight, int(made->BytesPerLine), want.channels, bits, false))
+            return e;
+        for (int y = 0; y < outHeight && used < made->BytesPerLine; ++y)
+            std::memset(made->Data + size_t(y) * made->BytesPerLine + used, 0, made->BytesPerLine - used);
+    }
+    if (params.Flags & GFL_LOAD_METADATA)
+        AttachMetadata(job.filename, made,
+                       std::strcmp(format.name, "tiff") == 0 || std::strcmp(format.name, "raw") == 0);
     *bitmap = owner.release();
     return GFL_NO_ERROR;
 }

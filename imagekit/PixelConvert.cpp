@@ -1,5 +1,7 @@
 #include "imagekit/PixelConvert.h"
 
+#include "primitives/Primitives.h"
+
 #include <cstring>
 
 namespace imagekit
@@ -95,18 +97,39 @@ template <> inline uint16_t Cv<uint16_t, float>(float v)
 }
 template <> inline float Cv<float, float>(float v) { return v; }
 
-// Luminance in the source's own domain.
-inline uint8_t Luma(uint8_t r, uint8_t g, uint8_t b)
+// Luminance of a row in the source's own domain, by the primitive library's
+// colour-to-grey conversion (the image container's too): channels r, g, b of
+// the layout are gathered into RGB order first when they sit elsewhere.
+inline PrimitiveStatus Grey(const uint8_t* s, int step, uint8_t* d, ImageSize size, int channels)
 {
-    return static_cast<uint8_t>((1225u * r + 2404u * g + 467u * b + 2048u) >> 12);
+    return channels == 4 ? RgbToGrey8uC4(s, step, d, step, size) : RgbToGrey8uC3(s, step, d, step, size);
 }
-inline uint16_t Luma(uint16_t r, uint16_t g, uint16_t b)
+inline PrimitiveStatus Grey(const uint16_t* s, int step, uint16_t* d, ImageSize size, int channels)
 {
-    return static_cast<uint16_t>((19595u * r + 38470u * g + 7471u * b + 32768u) >> 16);
+    return channels == 4 ? RgbToGrey16uC4(s, step, d, step, size) : RgbToGrey16uC3(s, step, d, step, size);
 }
-inline float Luma(float r, float g, float b)
+inline PrimitiveStatus Grey(const float* s, int step, float* d, ImageSize size, int channels)
 {
-    return 0.299f * r + 0.587f * g + 0.114f * b;
+    return channels == 4 ? RgbToGrey32fC4(s, step, d, step, size) : RgbToGrey32fC3(s, step, d, step, size);
+}
+
+template <typename S> void LumaRow(const S* src, const PixelLayout& f, int width, std::vector<S>& luma)
+{
+    luma.resize(size_t(width));
+    const ImageSize size{width, 1};
+    if (f.r == 0 && f.g == 1 && f.b == 2 && (f.channels == 3 || f.channels == 4))
+    {
+        Grey(src, int(size_t(width) * f.channels * sizeof(S)), luma.data(), size, f.channels);
+        return;
+    }
+    std::vector<S> rgb(size_t(width) * 3);
+    for (int x = 0; x < width; ++x, src += f.channels)
+    {
+        rgb[3 * size_t(x)] = src[f.r];
+        rgb[3 * size_t(x) + 1] = src[f.g];
+        rgb[3 * size_t(x) + 2] = src[f.b];
+    }
+    Grey(rgb.data(), int(size_t(width) * 3 * sizeof(S)), luma.data(), size, 3);
 }
 
 template <typename D> D FullAlpha(uint8_t a8)
@@ -118,15 +141,13 @@ template <typename S, typename D>
 void ConvertTyped(const S* src, const PixelLayout& f, D* dst, const PixelLayout& t, int width, uint8_t alpha8)
 {
     const D alpha = FullAlpha<D>(alpha8);
+    std::vector<S> luma;
+    if (t.y >= 0 && f.y < 0)
+        LumaRow(src, f, width, luma);
     for (int x = 0; x < width; ++x, src += f.channels, dst += t.channels)
     {
         if (t.y >= 0)
-        {
-            if (f.y >= 0)
-                dst[t.y] = Cv<D, S>(src[f.y]);
-            else
-                dst[t.y] = Cv<D, S>(Luma(src[f.r], src[f.g], src[f.b]));
-        }
+            dst[t.y] = Cv<D, S>(f.y >= 0 ? src[f.y] : luma[size_t(x)]);
         else if (f.y >= 0)
         {
             const D v = Cv<D, S>(src[f.y]);

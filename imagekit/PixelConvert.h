@@ -38,9 +38,10 @@ PixelLayout LayoutOfType(GflBitmapType type, int bits);
 PixelLayout PlainLayout(int channels, int bits);
 
 // Converts width pixels. Depths map full value onto full value (float clamped
-// to 0..1 when made integer, rounded to nearest); colour becomes grey with the
-// weights 0.299, 0.587, 0.114; grey becomes colour by copying; a missing alpha
-// becomes defaultAlpha (on the 8-bit scale) and an unwanted one is dropped.
+// to 0..1 when made integer, rounded to nearest); colour becomes grey through
+// the primitive library's RgbToGrey (weights 0.299, 0.587, 0.114) at the
+// source's depth; grey becomes colour by copying; a missing alpha becomes
+// defaultAlpha (on the 8-bit scale) and an unwanted one is dropped.
 void ConvertRow(const uint8_t* src, const PixelLayout& from, uint8_t* dst, const PixelLayout& to, int width,
                 uint8_t defaultAlpha = 255);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that the build, the tests and the application need.
 # Idempotent: packages already present are left alone; apt-get update runs at most once.
-#   --bench  also installs the benchmarks' comparison libraries (not needed by the build or CI)
+# With --bench it also installs the benchmarks' yardsticks (libvips, LibRaw's
+# sample programs, OpenCV); the benchmarks build and run without them.
 set -euo pipefail
 
 bench=0
@@ -29,8 +30,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
 )
 if [ "$bench" -eq 1 ]; then
-  # anchors the benchmarks time beside our code
-  packages+=(libopencv-dev)
+  packages+=(libvips-dev libraw-bin libopencv-dev)
 fi
 
 # The export's number tests run under fr_FR.UTF-8 (comma as decimal separator).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the whole test suite twice:
-# the release build (every test) and the sanitizer build (AddressSanitizer and
-# UndefinedBehaviorSanitizer, the tests without a GUI).
+# Installs what is needed, builds, and runs the whole test suite: the release
+# build (every test), the sanitizer build (AddressSanitizer and
+# UndefinedBehaviorSanitizer, the tests without a GUI), and the ThreadSanitizer
+# build of the tests labelled threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -13,5 +14,10 @@ ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
 
 bash scripts/build.sh build/sanitize -DORT_SANITIZE=ON -DORT_BUILD_TESTS=ON -DORT_BUILD_GUI=OFF -DORT_BUILD_BENCH=OFF
 ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs" -LE gui
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORT_SANITIZE_THREAD=ON -DORT_BUILD_TESTS=ON \
+  -DORT_BUILD_GUI=OFF -DORT_BUILD_BENCH=OFF
+cmake --build build/tsan -j "$jobs" --target threads-tests
+ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$jobs" -L threads
 
 echo "test.sh: all tests passed"

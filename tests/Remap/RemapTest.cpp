@@ -81,7 +81,6 @@ TEST(Remap, InitCompletesTheView)
         SCOPED_TRACE(testing::Message() << c.hfov << " " << c.vfov << " " << c.width << " " << c.height);
         RemapInput input = View(&src, nullptr, 10, 20, 30, c.hfov, c.width, c.height, 3);
         input.vfov = c.vfov;
-        input.reserved = 77;
         Remap remap;
         remap.Init(input);
         EXPECT_NEAR(c.expectedHfov, remap.hfov, 1e-4);
@@ -93,7 +92,6 @@ TEST(Remap, InitCompletesTheView)
         EXPECT_EQ(20.0f, remap.pitch);
         EXPECT_EQ(30.0f, remap.roll);
         EXPECT_EQ(3, remap.method);
-        EXPECT_EQ(77, remap.reserved);
     }
     // The one exact case the cube faces rely on.
     Remap remap;

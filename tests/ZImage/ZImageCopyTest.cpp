@@ -1,6 +1,7 @@
 // Region copies and pixel-format conversion: CopyRegion, ConvertTo, Paste,
 // ExtractAlpha, SetAlpha.
 #include "ZImage/ZImage.h"
+#include "ZImage/ZImage_CopyPaths.h"
 
 #include "ZImageCopyTestSupport.h"
 #include "ZImageTestSupport.h"
@@ -482,4 +483,33 @@ TEST(ZImageCopy, RandomGeometryIsRefusedOrCopiedExactly)
     }
     EXPECT_GT(copied, 100);
     EXPECT_GT(pasted, 100);
+}
+
+// No primitive status goes unseen: every copy and alpha path, run with a
+// destination the primitives refuse (null), throws the container's message
+// naming the path's file instead of returning as if it had copied.
+TEST(ZImageCopy, EveryPathReportsAPrimitiveFailure)
+{
+    std::vector<uint8_t> src(4 * 4 * 16, 7);
+    auto expectThrow = [&](const zimage::CopyPath& path, const std::string& what) {
+        zimage::CopyRun run{src.data(), 4 * 16, nullptr, 4 * 16, ImageSize{4, 4}};
+        zimage::CopyTemps temps;
+        ASSERT_TRUE(temps.Allocate(path, run)) << what;
+        const ZException e = Caught([&] { path.run(run); });
+        EXPECT_STREQ(e.what(), "Invalid Parameter") << what;
+        EXPECT_EQ(std::string(e.where()).rfind("File: \"ZImage/ZImage_CopyPaths.cpp\"", 0), 0u) << what;
+    };
+    for (int sd = 0; sd < 3; ++sd)
+        for (int sl = 0; sl < 3; ++sl)
+            for (int dd = 0; dd < 3; ++dd)
+                for (int dl = 0; dl < 3; ++dl)
+                    expectThrow(zimage::FindCopyPath(sd, sl, dd, dl),
+                                "copy " + std::to_string(sd) + std::to_string(sl) + std::to_string(dd) +
+                                    std::to_string(dl));
+    for (int sd = 0; sd < 3; ++sd)
+        for (int dd = 0; dd < 3; ++dd)
+            expectThrow(zimage::FindAlphaPath(sd, dd), "alpha " + std::to_string(sd) + std::to_string(dd));
+
+    EXPECT_STREQ(Caught([] { ZCHECK(StatusMemoryError); }).what(), "Not enough memory");
+    EXPECT_NO_THROW(ZCHECK(StatusNothingToDo));  // warnings pass
 }

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -388,6 +391,48 @@ TEST(ZImageFile, ReducedLoadsChooseTheirPathByName)
     EXPECT_EQ(reduced.bitsPerComponent(), 16);
 }
 
+// One resampler: the same pixels reduced from a PNG or a TIFF, by the reduced
+// load or the kit's thumbnail, equal the container's resize of the whole
+// picture; a JPEG's reduced load equals the resize of its DCT-scaled decode.
+TEST(ZImageFile, ReducedLoadsAndThumbnailsResizeLikeTheContainer)
+{
+    const fs::path folder = TempFolder();
+    for (const int bits : {8, 16})
+    {
+        const ZImage whole = Picture(90, 60, GFL_RGB, bits);
+        ZImage expected;
+        whole.Resize(expected, 36, 24, 1);
+        for (const char* format : {"png", "tif"})
+        {
+            const std::string path = (folder / ("same." + std::string(format))).string();
+            whole.Write(path, format, -1);
+            ZImage reduced;
+            reduced.ID_ReadReduced(path, true, 36, 24);
+            EXPECT_TRUE(SamePixels(reduced, expected)) << format << " " << bits;
+
+            GflLoadParams params;
+            DefaultLoadParams(&params);
+            params.Flags |= GFL_LOAD_ORIGINAL_DEPTH;
+            GflBitmap* thumb = nullptr;
+            ASSERT_EQ(LoadThumbnail(path.c_str(), 36, 24, &thumb, &params, nullptr), GFL_NO_ERROR);
+            EXPECT_TRUE(SamePixels(ZImage(thumb), expected)) << format << " " << bits;
+        }
+    }
+
+    // 160 x 120 into 48 x 36: decoded at 3/8 (60 x 45), then area-reduced.
+    const std::string jpg = (folder / "same.jpg").string();
+    Picture(160, 120, GFL_RGB, 8).Write(jpg, "jpg", 90);
+    GflBitmap* scaled = nullptr;
+    ASSERT_EQ(LoadThumbnail(jpg.c_str(), 60, 45, &scaled, nullptr, nullptr), GFL_NO_ERROR);
+    const ZImage dctScaled(scaled);
+    ASSERT_EQ(dctScaled.width(), 60);
+    ZImage expected;
+    dctScaled.Resize(expected, 48, 36, 1);
+    ZImage reduced;
+    reduced.ID_ReadReduced(jpg, false, 48, 36);
+    EXPECT_TRUE(SamePixels(reduced, expected));
+}
+
 TEST(ZImageFile, FailedStretchLeavesTheFittedPicture)
 {
     const fs::path folder = TempFolder();
@@ -493,6 +538,19 @@ TEST(ZImageFile, CheckValuesReportsTheFirstBadComponent)
     EXPECT_EQ(bytes.CheckValues(), 0);
     ZImage empty;
     EXPECT_STREQ(Caught([&] { empty.CheckValues(); }).what(), "Invalid Bitmap");
+
+    // The log names the value in English.
+    static std::string logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            logged += text.toStdString();
+        });
+    ZImage bad(1, 1, GFL_GREY, 32, true);
+    *reinterpret_cast<float*>(bad.getData(0, 0)) = -2.0f;
+    EXPECT_EQ(bad.CheckValues(), -1);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(logged, "Abnormal value: -2.000000");
 }
 
 // Broken files give a ZException or a whole picture, never a crash.

@@ -15,6 +15,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 using namespace zimagetest;
 namespace fs = std::filesystem;
@@ -82,4 +83,22 @@ TEST_F(SmallDisk, SavesThatDoNotFitNameTheFolderAndKeepTheFiles)
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"tile.tif"});
+}
+
+// The user's full disk with blocks left for the super-user (played by a
+// query that adds a large reserve to the real figures): the save still names
+// the free space.
+TEST_F(SmallDisk, AFullDiskIsFullWhateverTheSuperUserKeeps)
+{
+    SetFreeSpaceQuery([](const char* path, struct statvfs* out) {
+        const int r = ::statvfs(path, out);
+        out->f_bfree = out->f_bavail + (1u << 20);
+        return r;
+    });
+    ZImage big(600, 600, GFL_RGB, 8, false);
+    FillPattern(big);
+    const ZException written = Caught([&] { big.Write((folder / "big.tif").string(), "TIF", 1); });
+    SetFreeSpaceQuery(nullptr);
+    EXPECT_EQ(std::string(written.what()),
+              "Not enough free space on \"" + folder.string() + "\" to finish operation");
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -321,4 +323,109 @@ TEST(ZImageResize, StartsThePrimitiveDispatch)
 {
     const PrimitiveStatus status = InitPrimitiveLibrary();
     EXPECT_TRUE(status == StatusNoError || status == StatusCpuNotRecognised) << status;
+}
+
+namespace
+{
+// Independent references in double precision, written from the definitions:
+// the area mean of a destination pixel's footprint, and the four-tap Lagrange
+// cubic through the samples around its centre.
+double Sample(const ZImage& image, int x, int y, int c)
+{
+    const uint8_t* p = image.getData(x, y);
+    switch (image.bitsPerComponent())
+    {
+    case 8: return p[c];
+    case 16: return reinterpret_cast<const uint16_t*>(p)[c];
+    default: return reinterpret_cast<const float*>(p)[c];
+    }
+}
+
+double Overlap(double lo, double hi, int i)
+{
+    return std::max(0.0, std::min(hi, i + 1.0) - std::max(lo, double(i)));
+}
+
+double AreaMean(const ZImage& src, int cols, int rows, int x, int y, int c)
+{
+    const double sx = double(src.width()) / cols, sy = double(src.height()) / rows;
+    double sum = 0.0;
+    for (int j = int(y * sy); j < src.height() && j < (y + 1) * sy; ++j)
+        for (int i = int(x * sx); i < src.width() && i < (x + 1) * sx; ++i)
+            sum += Overlap(x * sx, (x + 1) * sx, i) * Overlap(y * sy, (y + 1) * sy, j) * Sample(src, i, j, c);
+    return sum / (sx * sy);
+}
+
+// Lagrange weights of the taps at -1, 0, 1, 2 for a point t in [0, 1).
+void LagrangeTaps(double t, double w[4])
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        w[k] = 1.0;
+        for (int m = 0; m < 4; ++m)
+            if (m != k)
+                w[k] *= (t - (m - 1)) / double(k - m);
+    }
+}
+
+// The cubic value at destination (x, y), or false when a tap would fall
+// outside the source (the border rule is not what this reference checks).
+bool Cubic(const ZImage& src, int cols, int rows, int x, int y, int c, double* value)
+{
+    const double cx = (x + 0.5) * src.width() / cols - 0.5, cy = (y + 0.5) * src.height() / rows - 0.5;
+    const int ix = int(std::floor(cx)), iy = int(std::floor(cy));
+    if (ix < 1 || iy < 1 || ix + 2 >= src.width() || iy + 2 >= src.height())
+        return false;
+    double wx[4], wy[4];
+    LagrangeTaps(cx - ix, wx);
+    LagrangeTaps(cy - iy, wy);
+    *value = 0.0;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            *value += wy[j] * wx[i] * Sample(src, ix - 1 + i, iy - 1 + j, c);
+    return true;
+}
+}  // namespace
+
+// Reductions give the rounded area mean and enlargements the rounded Lagrange
+// cubic: integer results within half a step (plus the float sums' error) of
+// the exact value, so a truncating store or another cubic kernel fails.
+TEST(ZImageResize, MatchesDoublePrecisionReferences)
+{
+    struct Case
+    {
+        int w, h, cols, rows;
+        bool area;
+    };
+    const Case cases[] = {{37, 23, 15, 9, true}, {40, 20, 10, 5, true}, {13, 11, 5, 4, true},
+                          {11, 9, 29, 31, false}, {16, 8, 40, 20, false}};
+    for (const int bits : {8, 16, 32})
+        for (const int channels : {1, 3})
+            for (const Case& k : cases)
+            {
+                ZImage src(k.w, k.h, TypeOf(channels), bits, false);
+                FillPattern(src, uint32_t(bits * 7 + k.w));
+                ZImage dst;
+                src.Resize(dst, k.cols, k.rows, 1);
+                const double top = bits == 8 ? 255.0 : bits == 16 ? 65535.0 : 0.0;
+                const double slack = bits == 8 ? 0.5 + 1e-3 : bits == 16 ? 0.5 + 0.05 : 2e-6;
+                int checked = 0;
+                for (int y = 0; y < k.rows; ++y)
+                    for (int x = 0; x < k.cols; ++x)
+                        for (int c = 0; c < channels; ++c)
+                        {
+                            double expected;
+                            if (k.area)
+                                expected = AreaMean(src, k.cols, k.rows, x, y, c);
+                            else if (!Cubic(src, k.cols, k.rows, x, y, c, &expected))
+                                continue;
+                            if (bits != 32)
+                                expected = std::clamp(expected, 0.0, top);
+                            ++checked;
+                            ASSERT_NEAR(Sample(dst, x, y, c), expected, slack)
+                                << bits << "-bit " << k.w << " x " << k.h << " to " << k.cols << " x " << k.rows
+                                << " at " << x << "," << y << "," << c;
+                        }
+                EXPECT_GT(checked, k.cols * k.rows * channels / 3);
+            }
 }

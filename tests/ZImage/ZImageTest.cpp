@@ -114,9 +114,8 @@ TEST(ZImage, AllocateFillsTheRecord)
 TEST(ZImage, ComponentsFollowTheType)
 {
     const std::vector<std::pair<uint16_t, int>> known = {
-        {GFL_BINARY, 1}, {GFL_GREY, 1},  {GFL_COLORS, 1}, {GFL_RGB, 3},    {GFL_BGR, 3},
-        {0x1000, 3},     {GFL_RGBA, 4},  {GFL_ABGR, 4},   {GFL_BGRA, 4},   {GFL_ARGB, 4},
-        {0x0400, 4},     {0x2000, 4},
+        {GFL_BINARY, 1}, {GFL_GREY, 1}, {GFL_COLORS, 1}, {GFL_RGB, 3},  {GFL_BGR, 3},
+        {GFL_RGBA, 4},   {GFL_ABGR, 4}, {GFL_BGRA, 4},   {GFL_ARGB, 4},
     };
     for (const auto& [type, components] : known)
     {
@@ -124,7 +123,10 @@ TEST(ZImage, ComponentsFollowTheType)
         EXPECT_EQ(image.componentsPerPixel(), components) << std::hex << type;
         EXPECT_EQ(image.bytesPerLine(), 3 * components) << std::hex << type;
     }
-    for (const uint16_t type : {uint16_t(0), uint16_t(0x0008), uint16_t(0x0800), uint16_t(0x4000)})
+    // Types the kit does not know, combinations of known bits among them, are
+    // refused as the kit refuses them.
+    for (const uint16_t type : {uint16_t(0), uint16_t(0x0008), uint16_t(0x0800), uint16_t(0x4000), uint16_t(0x1000),
+                                uint16_t(0x0400), uint16_t(0x2000), uint16_t(GFL_RGB | GFL_RGBA)})
     {
         ZImage image(3, 2, GFL_RGB, 8, true);
         ExpectMessage([&] { image.Allocate(3, 2, type, 8, true); }, "Invalid Parameter");

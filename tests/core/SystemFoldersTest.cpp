@@ -9,7 +9,13 @@
 
 TEST(SystemFolders, TempPathAndFreeSpace)
 {
-    EXPECT_EQ(GetTempPath(), QDir::tempPath());
+    // The temporary folder follows TMPDIR, as the user set it.
+    const QByteArray saved = qgetenv("TMPDIR");
+    QTemporaryDir chosen;
+    ASSERT_TRUE(chosen.isValid());
+    qputenv("TMPDIR", chosen.path().toUtf8());
+    EXPECT_EQ(GetTempPath(), chosen.path());
+    qputenv("TMPDIR", saved);
 
     EXPECT_EQ(GetFreeSpace(QStringLiteral("/no/such/folder")), -1);
     EXPECT_EQ(GetFreeSpace(QDir(QStringLiteral("/no/such/folder"))), -1);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTranslator>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,18 +130,35 @@ TEST(ThrowIfFileNotFound, AcceptsFilesAndFoldersAndNamesTheMissingPath)
     EXPECT_STREQ(e.where(), "ID_ReadReduced");
 }
 
-TEST(FreeSpace, CountsAllFreeBlocks)
+TEST(FreeSpace, CountsWhatAnOrdinaryUserCanWrite)
 {
     EXPECT_EQ(GetFreeBytes("/no/such/folder"), -1);
     EXPECT_EQ(GetFreeBytes(nullptr), -1);
     EXPECT_EQ(GetFreeBytes("/proc"), 0);  // a file system without free blocks
 
-    // Blocks kept for the super-user count too (f_bfree, not f_bavail).
     const std::string tmp = fs::temp_directory_path().string();
     struct statvfs st;
     ASSERT_EQ(statvfs(tmp.c_str(), &st), 0);
-    const double expected = double(st.f_bfree) * double(st.f_frsize);
+    const double expected = double(st.f_bavail) * double(st.f_frsize);
     EXPECT_NEAR(double(GetFreeBytes(tmp.c_str())), expected, 64.0 * 1024 * 1024);
+
+    // A disk whose only free blocks are the super-user's reserve is full: the
+    // failed save names the free space, not the kit's write error.
+    SetFreeSpaceQuery([](const char*, struct statvfs* out) {
+        std::memset(out, 0, sizeof *out);
+        out->f_frsize = 4096;
+        out->f_bfree = 100000;  // the reserve
+        out->f_bavail = 0;
+        return 0;
+    });
+    const int64_t reserved = GetFreeBytes(tmp.c_str());
+    const std::string target = (fs::path(tmp) / "a.jpg").string();
+    const ZException e = Caught([&] { ThrowWriteError(target, 1, "Write"); });
+    SetFreeSpaceQuery(nullptr);
+    EXPECT_EQ(reserved, 0);
+    EXPECT_EQ(std::string(e.what()),
+              "Not enough free space on \"" + fs::path(Absolute(target)).parent_path().string() +
+                  "\" to finish operation");
 
     EXPECT_TRUE(HasEnoughFreeSpace("/proc/picture.tif", 0));  // equal is enough
     EXPECT_FALSE(HasEnoughFreeSpace("/proc/picture.tif", 1));

@@ -1,5 +1,6 @@
 // The picture description: the probe's accept/refuse rules and what it
 // fills, the high-resolution thumbnail, and ToQImage.
+#include "ExifTestSupport.h"
 #include "ImageFilesTestSupport.h"
 
 #include "imagefiles/ImageDef.h"
@@ -119,6 +120,39 @@ TEST_F(ImageDefTest, RawByNameOnly)
     auto notRaw = Probe(dir + "/photo.NEF.jpg");
     ASSERT_TRUE(notRaw);
     EXPECT_FALSE(notRaw->IsRaw());
+    // The kit reads JPEG bytes under a raw name by their content.
+    WriteFile(dir + "/x.nef", bytes);
+    auto raw = Probe(dir + "/x.nef");
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(raw->IsRaw());
+}
+
+TEST_F(ImageDefTest, ThumbnailIsCentredOnATransparentSquare)
+{
+    WriteSolid(dir + "/pano.png", 400, 200, GFL_RGB, 8, "png", 200, 100, 50);
+    auto d = Probe(dir + "/pano.png");
+    ASSERT_TRUE(d);
+    const QImage& t = d->GetThumbnail();
+    ASSERT_EQ(t.size(), QSize(96, 96));
+    EXPECT_EQ(t.format(), QImage::Format_ARGB32);
+    for (int y : {0, 23, 72, 95})
+        for (int x : {0, 50, 95})
+            EXPECT_EQ(qAlpha(t.pixel(x, y)), 0) << x << "," << y;
+    for (int y : {24, 48, 71})
+        EXPECT_EQ(t.pixel(48, y), qRgba(200, 100, 50, 255)) << y;
+    EXPECT_FALSE(d->HasICC());
+    EXPECT_FALSE(d->HasIPTC());
+}
+
+TEST_F(ImageDefTest, IccProfileIsFound)
+{
+    const std::string path = dir + "/icc.png";
+    WriteSolid(path, 40, 30, GFL_RGB, 8, "png", 1, 2, 3);
+    Tag(path, {}, true);
+    auto d = Probe(path);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->HasICC());
+    EXPECT_FALSE(d->HasExif());
 }
 
 TEST_F(ImageDefTest, WithoutExifNothingIsShot)

@@ -23,11 +23,15 @@ TEST(ResizeBitmap, AveragesWhenShrinking)
     EXPECT_EQ(RawSample(*dst, 0, 0, 0), 15u);
     EXPECT_EQ(RawSample(*dst, 1, 0, 0), 203u);  // 202.5 rounds up
 
-    // A third of the way: 3 pixels to 2, each output covers 1.5 inputs.
-    BitmapPtr row = NewPicture(GFL_GREY, 3, 1, 16);
-    Put<uint16_t>(*row, 0, 0, 0, 0);
-    Put<uint16_t>(*row, 1, 0, 0, 3000);
-    Put<uint16_t>(*row, 2, 0, 0, 60000);
+    // A third of the way: 3 x 2 to 2 x 1 (both sides shrink), each output
+    // covers 1.5 inputs of two equal rows.
+    BitmapPtr row = NewPicture(GFL_GREY, 3, 2, 16);
+    for (int y = 0; y < 2; ++y)
+    {
+        Put<uint16_t>(*row, 0, y, 0, 0);
+        Put<uint16_t>(*row, 1, y, 0, 3000);
+        Put<uint16_t>(*row, 2, y, 0, 60000);
+    }
     ASSERT_EQ(ResizeBitmap(row.get(), &raw, 2, 1, GFL_RESIZE_BILINEAR, 0), GFL_NO_ERROR);
     dst.reset(raw);
     EXPECT_EQ(RawSample(*dst, 0, 0, 0), 1000u);   // (0 + 0.5 * 3000) / 1.5

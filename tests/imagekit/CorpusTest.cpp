@@ -3,6 +3,9 @@
 // none crashes, reads out of bounds or leaks (the sanitizer build runs this).
 #include "KitTestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <zlib.h>
 
@@ -49,42 +52,90 @@ std::vector<Source> GoodFiles()
     return sources;
 }
 
-// Loads the file both ways; checks that a record, when one comes back, is
-// whole: consistent fields and every pixel byte readable.
+// Blocks from the kit's hooks come filled with a byte that changes between
+// loads, so a pixel the decoder leaves unwritten shows as a difference.
+uint8_t g_fill = 0;
+void* FillingMalloc(size_t size, const char*)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (p)  // the corpus pictures are small; blocks of forged sizes stay untouched
+        std::memset(p, g_fill, std::min<size_t>(size, 1 << 22));
+    return p;
+}
+void* PlainRealloc(void* p, size_t size)
+{
+    return std::realloc(p, size ? size : 1);
+}
+void PlainFree(void* p, const char*)
+{
+    std::free(p);
+}
+
+struct FillingHooks
+{
+    FillingHooks() { EXPECT_EQ(InitLibrary(FillingMalloc, PlainRealloc, PlainFree, nullptr), GFL_NO_ERROR); }
+    ~FillingHooks() { InitLibrary(nullptr, nullptr, nullptr, nullptr); }
+};
+
+uint64_t Checksum(const GflBitmap& b)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < size_t(b.BytesPerLine) * b.Height; ++i)
+        h = (h ^ b.Data[i]) * 1099511628211ull;
+    return h;
+}
+
+// Loads the file both ways, each twice over blocks filled differently. A
+// record, when one comes back, must be whole (consistent fields) and fully
+// written: both loads give the same code, fields and pixel checksum.
 void LoadBothWays(const std::string& path, const std::string& what, int variant)
 {
-    GflLoadParams p = LoadParams(variant % 2 ? GFL_LOAD_ORIGINAL_DEPTH : 0);
-    GflBitmap* b = nullptr;
-    GflFileInformation info;
-    const GflError full = LoadBitmap(path.c_str(), &b, &p, &info);
-    FreeFileInformation(&info);
-    auto check = [&](GflBitmap* got, GflError code, const char* call) {
+    FillingHooks hooks;
+    auto load = [&](bool thumbnail, GflBitmap** b) {
+        GflFileInformation info;
+        GflError code;
+        if (thumbnail)
+        {
+            GflLoadParams probe = LoadParams(0x6430);
+            probe.ColorModel = GFL_RGBA;
+            code = LoadThumbnail(path.c_str(), 16, 12, b, &probe, &info);
+        }
+        else
+        {
+            const GflLoadParams p = LoadParams(variant % 2 ? GFL_LOAD_ORIGINAL_DEPTH : 0);
+            code = LoadBitmap(path.c_str(), b, &p, &info);
+        }
+        FreeFileInformation(&info);
+        return code;
+    };
+    for (const bool thumbnail : {false, true})
+    {
+        const char* call = thumbnail ? "LoadThumbnail" : "LoadBitmap";
+        GflBitmap* first = nullptr;
+        GflBitmap* second = nullptr;
+        g_fill = 0xA5;
+        const GflError code = load(thumbnail, &first);
+        g_fill = 0x5A;
+        const GflError again = load(thumbnail, &second);
+        BitmapPtr owner1(first), owner2(second);
+        ASSERT_EQ(code, again) << what << " " << call;
         if (code != GFL_NO_ERROR)
         {
-            ASSERT_EQ(got, nullptr) << what << " " << call;
-            return;
+            ASSERT_EQ(first, nullptr) << what << " " << call;
+            continue;
         }
-        ASSERT_NE(got, nullptr) << what << " " << call;
-        ASSERT_EQ(imagekit::CheckBitmap(got), GFL_NO_ERROR) << what << " " << call;
-        unsigned sum = 0;
-        for (size_t i = 0; i < size_t(got->BytesPerLine) * got->Height; ++i)
-            sum += got->Data[i];
-        (void)sum;
-        FreeBitmap(got);
-    };
-    check(b, full, "LoadBitmap");
-
-    GflLoadParams probe = LoadParams(0x6430);
-    probe.ColorModel = GFL_RGBA;
-    b = nullptr;
-    const GflError thumb = LoadThumbnail(path.c_str(), 16, 12, &b, &probe, &info);
-    FreeFileInformation(&info);
-    if (thumb == GFL_NO_ERROR && b)
-    {
-        EXPECT_LE(b->Width, 16) << what;
-        EXPECT_LE(b->Height, 12) << what;
+        ASSERT_NE(first, nullptr) << what << " " << call;
+        ASSERT_EQ(imagekit::CheckBitmap(first), GFL_NO_ERROR) << what << " " << call;
+        if (thumbnail)
+        {
+            EXPECT_LE(first->Width, 16) << what;
+            EXPECT_LE(first->Height, 12) << what;
+        }
+        ASSERT_EQ(first->Width, second->Width) << what << " " << call;
+        ASSERT_EQ(first->Height, second->Height) << what << " " << call;
+        ASSERT_EQ(first->BytesPerLine, second->BytesPerLine) << what << " " << call;
+        ASSERT_EQ(Checksum(*first), Checksum(*second)) << what << " " << call << ": pixels left unwritten";
     }
-    check(b, thumb, "LoadThumbnail");
 }
 
 TEST(Corpus, TruncatedFiles)

@@ -96,11 +96,15 @@ TEST(KitBasics, LoadsThatCannotStart)
     // A format index that names a row without a reader, or none.
     GflLoadParams p = LoadParams();
     GflBitmap* b = nullptr;
-    for (int index : {3, 7, 100})
+    for (int index : {3, 8, 100})
     {
         p.FormatIndex = index;
         EXPECT_EQ(LoadBitmap(DataFile("cmyk.jpg").c_str(), &b, &p, nullptr), GFL_ERROR_BAD_FORMAT_INDEX);
     }
+    // The raw row, named, refuses a file LibRaw does not know.
+    p.FormatIndex = FormatIndexByName("raw");
+    EXPECT_EQ(p.FormatIndex, 7);
+    EXPECT_EQ(LoadBitmap(DataFile("cmyk.jpg").c_str(), &b, &p, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
     // A named format reads the file as that format.
     p.FormatIndex = FormatIndexByName("png");
     EXPECT_NE(LoadBitmap(DataFile("cmyk.jpg").c_str(), &b, &p, nullptr), GFL_NO_ERROR);
@@ -146,7 +150,6 @@ TEST(KitBasics, RecordsComeFromTheHooks)
     EXPECT_EQ(InitLibrary(CountingMalloc, nullptr, CountingFree, nullptr), GFL_ERROR_BAD_PARAMETERS);
     ASSERT_EQ(InitLibrary(CountingMalloc, CountingRealloc, CountingFree, const_cast<char*>(g_context)),
               GFL_NO_ERROR);
-    EnableLzw(true);
 
     GflBitmap* loaded = nullptr;
     GflFileInformation info;

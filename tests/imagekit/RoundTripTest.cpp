@@ -83,6 +83,7 @@ TEST(RoundTrip, TiffCompressionTagFollowsTheKitCode)
     BitmapPtr picture = NewPicture(GFL_RGB, 20, 10, 16);
     FillPattern(*picture, false);
     const auto folder = TempFolder();
+    EnableLzw(false);  // LZW stays available whatever callers set
     for (const auto& [kit, tiff] : cases)
     {
         const std::string path = (folder / ("c" + std::to_string(kit) + ".tif")).string();
@@ -98,6 +99,7 @@ TEST(RoundTrip, TiffCompressionTagFollowsTheKitCode)
         BitmapPtr back = Load(path, GFL_LOAD_ORIGINAL_DEPTH, &info);
         EXPECT_TRUE(back && SamePixels(*picture, *back));
     }
+    EnableLzw(true);
 }
 
 TEST(RoundTrip, JpegStaysWithinItsErrorAndUsesTheQuality)

@@ -46,22 +46,6 @@ QString whereOf(const ZException& e)
     return QString::fromUtf8(e.where());
 }
 
-// Whether the probe hands out the field-of-view values of a picture's EXIF
-// user comment (the picture layer reads them through the kit's EXIF lists).
-bool pictureLayerReadsFovComments()
-{
-    static const bool reads = [] {
-        const QString path = WritePicture("fov-probe.jpg", 64, 32, QColor(0, 0, 0), "FOV: 120 x 60 ~ 5");
-        ImageDef* def = nullptr;
-        if (!ImageDef::IsAPicture(path, &def))
-            return false;
-        const bool found = def->GetShootingInformation().fov[0] == 120.0;
-        delete def;
-        return found;
-    }();
-    return reads;
-}
-
 } // namespace
 
 // Checks, at each spotDeleted, that the panorama still holds the hotspot, its
@@ -167,8 +151,6 @@ private slots:
         QFETCH(int, faceWidth);
         const QString path = WritePicture(QString("fov-%1.jpg").arg(QTest::currentDataTag()).replace(' ', '-'),
                                           480, 240, QColor(90, 90, 90), comment);
-        if (!pictureLayerReadsFovComments())
-            QSKIP("the picture layer does not read the EXIF user comment yet");
         ORTPano pano(path);
         QCOMPARE(pano.HFov, hfov);
         QCOMPARE(pano.VFov, vfov);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
+
 #include <cstring>
 
 namespace {
@@ -213,10 +215,16 @@ TEST(CpuDispatchRealTest, EntriesRunBaselineBeforeInitAndInitPicksAVariant)
     PrimitiveVariantIndex = CpuVariantBaseline;
     EXPECT_EQ(PrimitiveVariantIndex, 0);
     const PrimitiveStatus s = InitPrimitiveDispatch();
-    // The test machine may come from any maker: both results are valid.
-    EXPECT_TRUE(s == StatusNoError || s == StatusCpuNotRecognised);
-    EXPECT_GE(PrimitiveVariantIndex, 0);
-    EXPECT_LT(PrimitiveVariantIndex, CpuVariantCount);
+    // What the machine is, asked here through the compiler's own cpuid: the
+    // maker decides the status, the highest of SSE4.1, SSSE3, SSE3 the variant.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    ASSERT_TRUE(__get_cpuid(0, &a, &b, &c, &d));
+    const bool intel = b == 0x756e6547u && d == 0x49656e69u && c == 0x6c65746eu;  // "GenuineIntel"
+    EXPECT_EQ(s, intel ? StatusNoError : StatusCpuNotRecognised);
+    ASSERT_TRUE(__get_cpuid(1, &a, &b, &c, &d));
+    const int expected = (c >> 19) & 1 ? CpuVariantSse41 : (c >> 9) & 1 ? CpuVariantSsse3 : c & 1 ? CpuVariantSse3
+                                                                                               : CpuVariantBaseline;
+    EXPECT_EQ(PrimitiveVariantIndex, expected);
     // x86-64 always has SSE2.
     EXPECT_EQ(HasCpuFeature(CpuFeatureSse2), 1);
     PrimitiveVariantIndex = CpuVariantBaseline;

@@ -146,6 +146,85 @@ TEST(ResizeTablesTest, CubicWeightsAtWholeAndHalfFractions)
     }
 }
 
+namespace {
+// The cubic kernels written from their definitions, in double. Taps sit at
+// -1, 0, 1, 2 around a point t in [0, 1).
+double LagrangeTap(double t, int k)
+{
+    double w = 1.0;
+    for (int m = 0; m < 4; ++m)
+        if (m != k)
+            w *= (t - (m - 1)) / double(k - m);
+    return w;
+}
+
+// The two-parameter family of cubic kernels (B, C) at distance d.
+double BcKernel(double b, double c, double d)
+{
+    d = std::fabs(d);
+    if (d < 1.0)
+        return ((12 - 9 * b - 6 * c) * d * d * d + (-18 + 12 * b + 6 * c) * d * d + (6 - 2 * b)) / 6.0;
+    if (d < 2.0)
+        return ((-b - 6 * c) * d * d * d + (6 * b + 30 * c) * d * d + (-12 * b - 48 * c) * d + (8 * b + 24 * c)) /
+               6.0;
+    return 0.0;
+}
+
+double LanczosKernel(double x)
+{
+    const double pi = 3.14159265358979323846;
+    if (x == 0.0)
+        return 1.0;
+    if (std::fabs(x) >= 3.0)
+        return 0.0;
+    return std::sin(pi * x) / (pi * x) * std::sin(pi * x / 3) / (pi * x / 3);
+}
+} // namespace
+
+// Every weight function against its closed form over a table of fractions,
+// not only at 0 and 1/2 where some kernels agree.
+TEST(ResizeTablesTest, WeightsFollowTheirClosedForms)
+{
+    const float fractions[] = {0.0f, 0.05f, 0.125f, 0.25f, 0.3f, 0.4f, 0.5f, 0.6f, 0.75f, 0.9f, 0.99f};
+    const int n = int(sizeof fractions / sizeof fractions[0]);
+    const struct
+    {
+        const char* name;
+        void (*fn)(const float*, int32_t, float*);
+        double b, c;  // unused for Lagrange
+    } cubics[] = {
+        {"Lagrange", ri::CubicWeightsLagrange, 0, 0},
+        {"B-spline", ri::CubicWeightsBSpline, 1.0, 0.0},
+        {"Catmull-Rom", ri::CubicWeightsCatmullRom, 0.0, 0.5},
+        {"B = 1/2, C = 3/10", ri::CubicWeightsBC, 0.5, 0.3},
+    };
+    for (const auto& k : cubics) {
+        std::vector<float> w(4 * n);
+        k.fn(fractions, n, w.data());
+        for (int i = 0; i < n; ++i)
+            for (int tap = 0; tap < 4; ++tap) {
+                const double t = fractions[i];
+                const double expected = k.fn == ri::CubicWeightsLagrange ? LagrangeTap(t, tap)
+                                                                         : BcKernel(k.b, k.c, tap - 1 - t);
+                EXPECT_NEAR(w[4 * i + tap], expected, 1e-6) << k.name << " t = " << t << " tap " << tap;
+            }
+    }
+
+    // Lanczos: six taps at -2 .. 3, normalised to a sum of 1; the sampled
+    // table with linear steps of 1/100 stays within 1e-4 of the kernel.
+    std::vector<float> w(6 * n);
+    ASSERT_EQ(ri::LanczosWeights(fractions, n, w.data()), n);
+    for (int i = 0; i < n; ++i) {
+        const double t = fractions[i];
+        double sum = 0.0;
+        for (int tap = 0; tap < 6; ++tap)
+            sum += LanczosKernel(tap - 2 - t);
+        for (int tap = 0; tap < 6; ++tap)
+            EXPECT_NEAR(w[6 * i + tap], LanczosKernel(tap - 2 - t) / sum, 1e-4) << "Lanczos t = " << t << " tap "
+                                                                                  << tap;
+    }
+}
+
 TEST(ResizeTablesTest, LanczosTableAndWeights)
 {
     EXPECT_EQ(LanczosWeightTable[0], 1.0f);

@@ -1,0 +1,326 @@
+// Camera raw files through LibRaw (its thread-safe build). LibRaw opens the
+// file by its path; the kit's handle is not used.
+//
+// Full loads develop the whole picture. Thumbnails take the camera's preview
+// when allowed and it shows the developed picture (same proportions, not
+// turned, large enough), else a half-size development when that still covers
+// the wanted size, else the full one.
+#include "imagekit/Bitmap.h"
+#include "imagekit/FormatTable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include <libraw/libraw.h>
+
+namespace imagekit
+{
+bool IsRawFileName(const char* path)
+{
+    static const char* const kExtensions[] = {".arw", ".crw", ".cr2", ".raf", ".nef", ".dng", ".srf",
+                                              ".sr2", ".orf", ".mrw", ".pef", ".mef", ".mos"};
+    if (!path)
+        return false;
+    const size_t n = std::strlen(path);
+    for (const char* e : kExtensions)
+        if (n >= 4 && strcasecmp(path + n - 4, e) == 0)
+            return true;
+    return false;
+}
+
+namespace
+{
+GflError CodeOf(int librawError)
+{
+    switch (librawError)
+    {
+    case LIBRAW_SUCCESS:
+        return GFL_NO_ERROR;
+    case LIBRAW_UNSUFFICIENT_MEMORY:
+    case LIBRAW_TOO_BIG:
+    case LIBRAW_MEMPOOL_OVERFLOW:
+        return GFL_ERROR_NO_MEMORY;
+    case LIBRAW_FILE_UNSUPPORTED:
+    case LIBRAW_REQUEST_FOR_NONEXISTENT_IMAGE:
+        return GFL_ERROR_UNKNOWN_FORMAT;
+    default:
+        return GFL_ERROR_FILE_READ;
+    }
+}
+
+struct ImageDeleter
+{
+    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+using Developed = std::unique_ptr<libraw_processed_image_t, ImageDeleter>;
+
+struct FileCloser
+{
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+class RawReader : public PictureReader
+{
+public:
+    explicit RawReader(const ReaderOptions& options) : m_options(options)
+    {
+        GflLoadParams defaults;
+        DefaultLoadParams(&defaults);
+        m_params = options.params ? *options.params : defaults;
+        m_bits = (m_params.Flags & GFL_LOAD_ORIGINAL_DEPTH) ? 16 : 8;
+    }
+
+    GflError readHeader(GflFileInformation& info) override
+    {
+        if (!m_options.path)
+            return GFL_ERROR_UNKNOWN_FORMAT;
+        if (const GflError e = open())
+            return e;
+        // The developed picture's size: pixel aspect and turn applied.
+        libraw_data_t& d = m_raw->imgdata;
+        m_flip = d.sizes.flip;
+        if (const GflError e = CodeOf(m_raw->adjust_sizes_info_only()))
+            return e;
+        width = d.sizes.iwidth;
+        height = d.sizes.iheight;
+        m_reopen = true;  // the size query leaves LibRaw unable to develop
+        if (width < 1 || height < 1)
+            return GFL_ERROR_UNKNOWN_FORMAT;
+        if (int64_t(width) * height * 3 * 2 >= kMaxPixelBytes)
+            return GFL_ERROR_NO_MEMORY;
+        info.Width = width;
+        info.Height = height;
+        info.ComponentsPerPixel = 3;
+        info.BitsPerComponent = 16;
+        info.ColorModel = GFL_CM_RGB;
+        info.Compression = GFL_UNKNOWN_COMPRESSION;
+        std::snprintf(info.CompressionDescription, sizeof(info.CompressionDescription), "Camera raw");
+        layout = PlainLayout(3, m_bits);
+        return GFL_NO_ERROR;
+    }
+
+    GflError reduceTo(int wantWidth, int wantHeight) override
+    {
+        if (m_options.embeddedThumbnail && usePreview(wantWidth, wantHeight))
+            return GFL_NO_ERROR;
+        const bool half = (int64_t(width) + 1) / 2 >= wantWidth && (int64_t(height) + 1) / 2 >= wantHeight;
+        return develop(half);
+    }
+
+    GflError start() override
+    {
+        if (!m_developed && m_preview.empty())
+        {
+            const int predictedWidth = width, predictedHeight = height;
+            if (const GflError e = develop(false))
+                return e;
+            if (width != predictedWidth || height != predictedHeight)
+                return GFL_ERROR_FILE_READ;
+        }
+        return GFL_NO_ERROR;
+    }
+
+    GflError readRow(uint8_t* row) override
+    {
+        const size_t rowBytes = size_t(width) * size_t(layout.bytesPerPixel());
+        const uint8_t* from = nullptr;
+        if (!m_preview.empty())
+        {
+            if (size_t(m_next + 1) * rowBytes > m_preview.size())
+                return GFL_ERROR_FILE_READ;
+            from = m_preview.data() + rowBytes * size_t(m_next);
+        }
+        else
+        {
+            if (!m_pixels)
+            {
+                if (!m_developed)
+                    return GFL_ERROR_FILE_READ;
+                int error = LIBRAW_SUCCESS;
+                m_pixels.reset(m_raw->dcraw_make_mem_image(&error));
+                if (!m_pixels)
+                    return error != LIBRAW_SUCCESS ? CodeOf(error) : GFL_ERROR_NO_MEMORY;
+                m_raw->recycle();
+                if (m_pixels->type != LIBRAW_IMAGE_BITMAP || m_pixels->width != width ||
+                    m_pixels->height != height || m_pixels->colors != 3 || m_pixels->bits != m_bits)
+                    return GFL_ERROR_FILE_READ;
+            }
+            if (size_t(m_next + 1) * rowBytes > m_pixels->data_size)
+                return GFL_ERROR_FILE_READ;
+            from = m_pixels->data + rowBytes * size_t(m_next);
+        }
+        std::memcpy(row, from, rowBytes);
+        ++m_next;
+        return GFL_NO_ERROR;
+    }
+
+    // A developed picture goes straight from LibRaw into the record.
+    bool canReadAll() const override { return m_developed && !m_pixels && m_preview.empty() && m_next == 0; }
+
+    GflError readAll(uint8_t* data, size_t stride) override
+    {
+        if (!canReadAll() || stride > size_t(INT32_MAX))
+            return GFL_ERROR_FILE_READ;
+        const GflError e = CodeOf(m_raw->copy_mem_image(data, int(stride), 0));
+        m_raw->recycle();
+        m_developed = false;
+        m_next = height;
+        return e;
+    }
+
+private:
+    // Opens the file, again on the same LibRaw object after a size query
+    // or a development (a new object costs more than a second header read).
+    GflError open()
+    {
+        if (m_raw)
+            m_raw->recycle();
+        else
+            m_raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+        return CodeOf(m_raw->open_file(m_options.path));
+    }
+
+    GflError develop(bool half)
+    {
+        if (m_reopen)
+        {
+            if (const GflError e = open())
+                return e;
+            m_reopen = false;
+        }
+        libraw_output_params_t& o = m_raw->imgdata.params;
+        o.use_auto_wb = m_params.RawAutoWhiteBalance;
+        o.use_camera_wb = m_params.RawCameraWhiteBalance;
+        o.no_auto_bright = !m_params.RawAutoBrightness;
+        o.bright = m_params.RawBrightness;
+        o.aber[0] = m_params.RawRedScaling;
+        o.aber[2] = m_params.RawBlueScaling;
+        o.gamm[0] = m_params.RawGamma;
+        o.output_bps = m_bits;
+        o.half_size = half ? 1 : 0;
+        if (const GflError e = CodeOf(m_raw->unpack()))
+            return e;
+        if (const GflError e = CodeOf(m_raw->dcraw_process()))
+            return e;
+        // The developed size; the pixels are copied out by readAll or
+        // readRow, with the output curve applied.
+        int w = 0, h = 0, colors = 0, bps = 0;
+        m_raw->get_mem_image_format(&w, &h, &colors, &bps);
+        if (colors != 3 || bps != m_bits || w < 1 || h < 1 || int64_t(w) * h * 3 * (m_bits / 8) >= kMaxPixelBytes)
+            return GFL_ERROR_FILE_READ;
+        m_reopen = true;
+        m_developed = true;
+        width = w;
+        height = h;
+        layout = PlainLayout(3, m_bits);
+        return GFL_NO_ERROR;
+    }
+
+    // Takes the camera's preview when it shows the picture as developed:
+    // previews keep the sensor's orientation, so a turned picture never takes
+    // one, and one of other proportions (a letterboxed or squeezed preview)
+    // neither. A preview that fails to decode is passed over.
+    bool usePreview(int wantWidth, int wantHeight)
+    {
+        if (m_flip != 0)
+            return false;
+        if (m_reopen)
+        {
+            if (open() != GFL_NO_ERROR)
+                return false;
+            m_reopen = false;
+        }
+        if (m_raw->unpack_thumb() != LIBRAW_SUCCESS)
+            return false;
+        const libraw_thumbnail_t& t = m_raw->imgdata.thumbnail;
+        if (!t.thumb || t.tlength == 0)
+            return false;
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0, channels = 0;
+        if (t.tformat == LIBRAW_THUMBNAIL_BITMAP)
+        {
+            w = t.twidth;
+            h = t.theight;
+            channels = t.tcolors;
+            if ((channels != 1 && channels != 3) || w < 1 || h < 1 ||
+                uint64_t(w) * h * channels > t.tlength || !matches(w, h, wantWidth, wantHeight))
+                return false;
+            pixels.assign(t.thumb, t.thumb + size_t(w) * h * channels);
+        }
+        else if (t.tformat == LIBRAW_THUMBNAIL_JPEG)
+        {
+            if (!decodeJpeg(t.thumb, t.tlength, wantWidth, wantHeight, &pixels, &w, &h, &channels))
+                return false;
+        }
+        else
+        {
+            return false;
+        }
+        m_preview = std::move(pixels);
+        width = w;
+        height = h;
+        layout = PlainLayout(channels, 8);
+        return true;
+    }
+
+    // Same proportions as the developed picture (within a pixel) and at
+    // least the wanted size.
+    bool matches(int64_t w, int64_t h, int wantWidth, int wantHeight) const
+    {
+        const int64_t W = width, H = height;
+        const int64_t expected = (w * H * 2 + W) / (2 * W);
+        return expected - h <= 1 && h - expected <= 1 && w >= wantWidth && h >= wantHeight && w <= W && h <= H;
+    }
+
+    // Decodes a JPEG preview through the kit's JPEG reader, reduced by its
+    // scale while still covering the wanted size.
+    bool decodeJpeg(const char* data, size_t size, int wantWidth, int wantHeight, std::vector<uint8_t>* pixels,
+                    int* w, int* h, int* channels)
+    {
+        std::unique_ptr<FILE, FileCloser> memory(fmemopen(const_cast<char*>(data), size, "rb"));
+        if (!memory)
+            return false;
+        std::unique_ptr<PictureReader> jpeg = MakeJpegReader(memory.get(), ReaderOptions{});
+        GflFileInformation info;
+        std::memset(&info, 0, sizeof(info));
+        if (!jpeg || jpeg->readHeader(info) != GFL_NO_ERROR || !matches(info.Width, info.Height, wantWidth, wantHeight))
+            return false;
+        // The decoded size at the reduced scale covers the wanted one.
+        if (jpeg->reduceTo(wantWidth, wantHeight) != GFL_NO_ERROR || jpeg->start() != GFL_NO_ERROR)
+            return false;
+        const PixelLayout plain = PlainLayout(jpeg->layout.channels, 8);
+        if (jpeg->layout != plain || jpeg->width < 1 || jpeg->height < 1)
+            return false;
+        const size_t rowBytes = size_t(jpeg->width) * size_t(plain.channels);
+        pixels->assign(rowBytes * size_t(jpeg->height), 0);
+        for (int y = 0; y < jpeg->height; ++y)
+            if (jpeg->readRow(pixels->data() + rowBytes * size_t(y)) != GFL_NO_ERROR)
+                return false;
+        *w = jpeg->width;
+        *h = jpeg->height;
+        *channels = plain.channels;
+        return true;
+    }
+
+    ReaderOptions m_options;
+    GflLoadParams m_params;
+    int m_bits = 8;
+    int m_flip = 0;
+    std::unique_ptr<LibRaw> m_raw;
+    bool m_reopen = false;
+    bool m_developed = false;  // LibRaw holds the developed picture
+    Developed m_pixels;
+    std::vector<uint8_t> m_preview;
+    int m_next = 0;
+};
+}  // namespace
+
+std::unique_ptr<PictureReader> MakeRawReader(FILE* /*file*/, const ReaderOptions& options)
+{
+    return std::make_unique<RawReader>(options);
+}
+}  // namespace imagekit
