@@ -13,6 +13,7 @@
 #include "core/ZException.h"
 #include "imagefiles/ImageDef.h"
 #include "model/CubeFace.h"
+#include "model/LockedPicture.h"
 #include "Remap/Remap.h"
 #include "ZImage/ZImage.h"
 
@@ -20,27 +21,6 @@
 
 namespace
 {
-
-// A picture locked in the cache for the lifetime of the object.
-class LockedPicture
-{
-public:
-    LockedPicture(ImageDef* picture, QSize size, bool keepDepth)
-        : m_picture(picture), m_size(size), m_keepDepth(keepDepth),
-          m_image(picture->Lock(size.width(), size.height(), keepDepth))
-    {
-    }
-    ~LockedPicture() { m_picture->Unlock(m_size.width(), m_size.height(), m_keepDepth); }
-    LockedPicture(const LockedPicture&) = delete;
-    LockedPicture& operator=(const LockedPicture&) = delete;
-    ZImage* image() const { return m_image; }
-
-private:
-    ImageDef* m_picture;
-    QSize m_size;
-    bool m_keepDepth;
-    ZImage* m_image;
-};
 
 // The partial panorama's full-sphere canvas for a source of size wanted: the
 // kept one while the extent is unchanged and the size matches, else a new
