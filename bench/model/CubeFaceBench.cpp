@@ -87,6 +87,7 @@ struct Fixture
 {
     Fixture()
     {
+        InitPrimitiveLibrary();  // the processor's variant, as the program starts with
         full = std::make_unique<ORTPano>(WritePicture(folder.path(), "full.jpg", 8000, 4000));
         partial = std::make_unique<ORTPano>(WritePicture(folder.path(), "partial.jpg", 8000, 2000));
         partial->setVFov(90);
