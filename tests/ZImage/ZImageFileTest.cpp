@@ -81,7 +81,7 @@ TEST(ZImageFile, WriteMapsFormatAndQualityIntoTheFile)
 {
     const fs::path folder = TempFolder();
     const ZImage rgb = Picture(64, 48, GFL_RGB, 8);
-    enum Kind { Jpeg, Tiff, Png };
+    enum Kind { Jpeg, Tiff, Png, Hdr };
     struct Case
     {
         const char* format;
@@ -101,6 +101,9 @@ TEST(ZImageFile, WriteMapsFormatAndQualityIntoTheFile)
         {"PNG", 9, Png, 3},
         {"png", 0, Png, 0},
         {"png", -1, Png, 2},      // the kit's level 6
+        {"HDR", 0, Hdr, 0},       // flat scanlines
+        {"hdr", 1, Hdr, 1},       // run-length scanlines
+        {"hdri", -1, Hdr, 1},     // the kit's setting 6: run-length
     };
     int n = 0;
     for (const Case& c : cases)
@@ -118,6 +121,20 @@ TEST(ZImageFile, WriteMapsFormatAndQualityIntoTheFile)
         case Png:
             EXPECT_EQ(PngLevelClass(ReadFile(path)), c.expected) << c.format << " " << c.quality;
             break;
+        case Hdr:
+        {
+            // The first scanline after the resolution line starts 2, 2 when run-length encoded.
+            const std::vector<uint8_t> bytes = ReadFile(path);
+            const std::string text(bytes.begin(), bytes.end());
+            const size_t data = text.find("+X 64\n");
+            ASSERT_NE(data, std::string::npos) << c.format;
+            const bool rle = bytes[data + 6] == 2 && bytes[data + 7] == 2;
+            EXPECT_EQ(rle, c.expected == 1) << c.format << " " << c.quality;
+            ZImage back;
+            back.ID_Read(path, false);
+            EXPECT_EQ(back.getNCols(), 64);
+            break;
+        }
         }
     }
 }
@@ -189,7 +206,7 @@ TEST(ZImageFile, FailedSaveReportsTheKitCodeAndKeepsFiles)
     rgb.Write(good.string(), "png", -1);
     const std::vector<uint8_t> before = ReadFile(good.string());
 
-    for (const char* format : {"exr", "HDR", "hdri", "bmp"})
+    for (const char* format : {"exr", "psd", "bmp"})
     {
         for (const fs::path& target : {folder / "new.exr", good})
         {
