@@ -34,11 +34,13 @@ struct KitBlock
 GflBitmap* MakeRecord(int cols, int rows, uint16_t type, int bits, bool clear, uint8_t* data)
 {
     KitBlock adopted(data);
-    const int components = imagekit::ComponentsOfType(type);  // the kit's one table
-    if (components == 0 || cols < 1 || rows < 1 || bits < 8 || bits > 64)
+    // The kit's table of components and its depth rule: the container makes
+    // only records the kit can read, write and resize.
+    const int components = imagekit::ComponentsOfType(type);
+    if (!imagekit::DepthFitsType(type, bits) || cols < 1 || rows < 1)
         ZTHROW(kInvalidParameter);
-    const int64_t bytesPerPixel = int64_t(bits >> 3) * components;
-    const int64_t bytesPerLine = cols * bytesPerPixel;
+    const int64_t bytesPerPixel = int64_t(bits >> 3) * components;  // 0 for packed 1-bit rows
+    const int64_t bytesPerLine = type == GFL_BINARY ? (int64_t(cols) + 7) / 8 : cols * bytesPerPixel;
     if (bytesPerLine >= kMaxPixelBytes)
         ZTHROW(kNotEnoughMemory);
     const int64_t total = rows * bytesPerLine;  // both factors below 2^31: no overflow

@@ -47,10 +47,11 @@ public:
     ZImage& operator=(const ZImage&) = delete;
 
     // Replaces the contents with a new cols x rows image of the type and bits
-    // per component (8, 16, 32; any depth from 8 to 64 is accepted), pixels
-    // zeroed when clear is set. Components follow from the type: 1 for 1-bit,
-    // grey and palette; 3 for RGB, BGR; 4 for RGBA, ABGR, BGRA, ARGB. A type
-    // without a component count, a size below 1 or such a depth: "Invalid
+    // per component, pixels zeroed when clear is set. Types and depths follow
+    // the kit's one rule (imagekit::ComponentsOfType, DepthFitsType): 1 bit
+    // for 1-bit pictures (packed rows), 8 for palettes, 8, 16 or 32 otherwise;
+    // 1 component for 1-bit, grey and palette; 3 for RGB, BGR; 4 for RGBA,
+    // ABGR, BGRA, ARGB. Another type or depth, or a size below 1: "Invalid
     // Parameter"; 2^31 bytes of pixels or more, or no memory: "Not enough
     // memory". The image is empty after a failure.
     void Allocate(int cols, int rows, uint16_t type, int bits, bool clear);

@@ -53,8 +53,8 @@ struct JpegError
 }
 
 // Warnings are silent, except data that ends before the picture does (the
-// end of the file, or a marker where coded data should be): that picture is
-// incomplete and is refused rather than shown with grey rows.
+// end of the file, or a marker where Huffman-coded data should be): that
+// picture is incomplete and is refused rather than shown with grey rows.
 void OnJpegMessage(j_common_ptr cinfo, int level)
 {
     auto* e = reinterpret_cast<JpegError*>(cinfo->err);
@@ -83,10 +83,86 @@ void SetUpErrors(JpegError* e, GflError failure)
 // stay below the size of the largest record.
 constexpr long kJpegMemoryLimit = long(kMaxPixelBytes - 1);
 
+// The end of the coded data, told by the data source itself: libjpeg's own
+// sources make up an end marker and warn, which not every decoder listens to
+// (the arithmetic one goes on from made-up zeros), so ours refuse instead.
+[[noreturn]] void DataEnded(j_decompress_ptr cinfo)
+{
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    e->code = GFL_ERROR_FILE_READ;
+    std::longjmp(e->jump, 1);
+}
+
+// Reads the file in blocks; running out of bytes ends the decode.
+struct FileSource
+{
+    jpeg_source_mgr pub;  // first: libjpeg hands back a pointer to it
+    FILE* file;
+    JOCTET buffer[1 << 16];
+};
+
+void NoSourceAction(j_decompress_ptr)
+{
+}
+
+boolean FillFromFile(j_decompress_ptr cinfo)
+{
+    auto* s = reinterpret_cast<FileSource*>(cinfo->src);
+    const size_t n = std::fread(s->buffer, 1, sizeof(s->buffer), s->file);
+    if (n == 0)
+        DataEnded(cinfo);
+    s->pub.next_input_byte = s->buffer;
+    s->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+boolean NoMoreBytes(j_decompress_ptr cinfo)
+{
+    DataEnded(cinfo);
+}
+
+void SkipBytes(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    while (count > 0 && size_t(count) > src->bytes_in_buffer)
+    {
+        count -= long(src->bytes_in_buffer);
+        src->bytes_in_buffer = 0;
+        src->fill_input_buffer(cinfo);
+    }
+    if (count > 0)
+    {
+        src->next_input_byte += count;
+        src->bytes_in_buffer -= size_t(count);
+    }
+}
+
+void UseSource(jpeg_decompress_struct* cinfo, FileSource* source, FILE* file, const uint8_t* mem, size_t size)
+{
+    std::memset(&source->pub, 0, sizeof(source->pub));
+    source->file = file;
+    source->pub.init_source = NoSourceAction;
+    source->pub.term_source = NoSourceAction;
+    source->pub.skip_input_data = SkipBytes;
+    source->pub.resync_to_restart = jpeg_resync_to_restart;
+    if (file)
+    {
+        source->pub.fill_input_buffer = FillFromFile;
+    }
+    else
+    {
+        source->pub.fill_input_buffer = NoMoreBytes;
+        source->pub.next_input_byte = mem;
+        source->pub.bytes_in_buffer = size;
+    }
+    cinfo->src = &source->pub;
+}
+
 struct Decoder
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
+    FileSource source;
     bool created = false;
 
     Decoder() { std::memset(&cinfo, 0, sizeof(cinfo)); }
@@ -110,10 +186,7 @@ GflError GuardedOpen(Decoder* d, FILE* file, const uint8_t* mem, size_t memSize,
     jpeg_create_decompress(&d->cinfo);
     d->created = true;
     d->cinfo.mem->max_memory_to_use = kJpegMemoryLimit;
-    if (file)
-        jpeg_stdio_src(&d->cinfo, file);
-    else
-        jpeg_mem_src(&d->cinfo, mem, static_cast<unsigned long>(memSize));
+    UseSource(&d->cinfo, &d->source, file, mem, memSize);
     if (keepExif)
         jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&d->cinfo, TRUE);
@@ -144,6 +217,15 @@ GflError GuardedReadRow(Decoder* d, uint8_t* row)
         return d->err.code;
     JSAMPROW rows[1] = {row};
     if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1)
+        return GFL_ERROR_FILE_READ;
+    // A single arithmetic-coded scan whose data reached a marker (other than
+    // a restart) with whole rows of blocks still to come goes on from
+    // made-up zeros: a picture whose height was raised, or whose data was
+    // cut at a marker. Refused, like the Huffman decoder's warning.
+    const jpeg_decompress_struct& c = d->cinfo;
+    const int marker = c.unread_marker;
+    if (c.arith_code && !c.progressive_mode && marker != 0 && !(marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) &&
+        c.input_iMCU_row + 1 < c.total_iMCU_rows)
         return GFL_ERROR_FILE_READ;
     return GFL_NO_ERROR;
 }

@@ -81,9 +81,12 @@ GflError RecordBuilder::begin(const PixelLayout& rows, int rowsWidth, int rowsHe
     m_sourceLine = size_t(rowsWidth) * size_t((indexed ? m_rows : m_want).bytesPerPixel());
     if ((m_resample || indexed) && int64_t(m_sourceLine) * rowsHeight >= kMaxPixelBytes)
         return GFL_ERROR_NO_MEMORY;
-    // Not value-initialised: pages are touched only as rows arrive.
     if (m_resample || indexed)
-        m_source.reset(new uint8_t[m_sourceLine * size_t(rowsHeight)]);
+    {
+        m_source.reset(static_cast<uint8_t*>(KitMalloc(m_sourceLine * size_t(rowsHeight))));
+        if (!m_source)
+            return GFL_ERROR_NO_MEMORY;
+    }
     if (!m_direct && !indexed)
         m_scratch.resize(size_t(rowsWidth) * size_t(m_rows.bytesPerPixel()));
     return GFL_NO_ERROR;
@@ -137,7 +140,10 @@ GflError RecordBuilder::finish(GflBitmap** out)
         // the converted picture then takes the usual road.
         std::vector<uint8_t> rgb(size_t(m_rowsWidth) * 3);
         const size_t line = size_t(m_rowsWidth) * size_t(m_want.bytesPerPixel());
-        std::unique_ptr<uint8_t[]> converted(m_resample ? new uint8_t[line * size_t(m_rowsHeight)] : nullptr);
+        std::unique_ptr<uint8_t, void (*)(void*)> converted(
+            m_resample ? static_cast<uint8_t*>(KitMalloc(line * size_t(m_rowsHeight))) : nullptr, KitFree);
+        if (m_resample && !converted)
+            return GFL_ERROR_NO_MEMORY;
         const PixelLayout rgbLayout = PlainLayout(3, 8);
         for (int y = 0; y < m_rowsHeight; ++y)
         {

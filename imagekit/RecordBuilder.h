@@ -70,7 +70,9 @@ private:
     bool m_indexed = false;
     int m_done = 0;
     size_t m_sourceLine = 0;
-    std::unique_ptr<uint8_t[]> m_source;  // the whole picture, when resampling or indexed
+    // The whole picture, when resampling or indexed; from the kit's hooks like
+    // the records, not cleared: pages are touched only as rows arrive.
+    std::unique_ptr<uint8_t, void (*)(void*)> m_source{nullptr, KitFree};
     std::vector<uint8_t> m_scratch;       // one row in the `rows` layout
     std::vector<uint8_t> m_palette;
 };

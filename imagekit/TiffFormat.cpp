@@ -267,6 +267,8 @@ public:
             info.Xdpi = uint16_t(std::clamp(xres * f + 0.5f, 0.0f, 65535.0f));
             info.Ydpi = uint16_t(std::clamp(yres * f + 0.5f, 0.0f, 65535.0f));
         }
+        if (compression == COMPRESSION_NONE && !uncompressedDataFits())
+            return GFL_ERROR_FILE_READ;
         return GFL_NO_ERROR;
     }
 
@@ -311,6 +313,36 @@ public:
     }
 
 private:
+    // Uncompressed strips and tiles take a size known from the header: a
+    // declared picture larger than the whole file is a forged or cut one,
+    // refused before any row is decoded or any buffer sized by it.
+    bool uncompressedDataFits()
+    {
+        const uint64_t fileSize = uint64_t(SizeProc(m_file));
+        uint64_t needed = 0;
+        if (TIFFIsTiled(m_tif))
+        {
+            const uint64_t tile = uint64_t(TIFFTileSize64(m_tif));
+            const uint64_t tiles = TIFFNumberOfTiles(m_tif);
+            if (tile == 0 || tiles == 0)
+                return true;  // libtiff could not tell; the decode will
+            if (tiles > fileSize / tile)
+                return false;
+            needed = tile * tiles;
+        }
+        else
+        {
+            const uint64_t plane = uint64_t(TIFFVStripSize64(m_tif, uint32_t(height)));
+            const uint64_t planes = m_planar == PLANARCONFIG_SEPARATE ? m_spp : 1;
+            if (plane == 0)
+                return true;
+            if (planes > fileSize / plane)
+                return false;
+            needed = plane * planes;
+        }
+        return needed <= fileSize;
+    }
+
     int usedPlanes() const { return colourSamples() + (m_alpha >= 0 ? 1 : 0); }
 
     int colourSamples() const

@@ -147,7 +147,7 @@ TEST(Remap, MissingPicturesAreReportedBeforeAnythingIsWritten)
 TEST(RemapDeathTest, UnsupportedPicturesStop)
 {
     ZImage grey(8, 4, GFL_GREY, 8, true);
-    ZImage deep(8, 4, GFL_RGB, 64, true);
+    ZImage deep(zimagetest::ForeignRecord(8, 4, GFL_RGB, 64));
     ZImage src(8, 4, GFL_RGB, 8, true);
     ZImage greyDst(8, 8, GFL_GREY, 8, true);
     EXPECT_DEATH(Remap().Init(View(&grey, nullptr, 0, 0, 0, 90, 8, 8)),

@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace copytest;
+using zimagetest::ForeignRecord;
 
 
 namespace
@@ -199,8 +200,8 @@ TEST(ZImageBlend, ChecksInOrderBeforeWriting)
     ZImage src(4, 4, GFL_RGBA, 8, true);
     ZImage dst(4, 4, GFL_RGB, 8, true);
     ZImage bgr(4, 4, 0x0040, 8, true);
-    ZImage src64(4, 4, GFL_RGBA, 64, true);
-    ZImage dst64(4, 4, GFL_RGB, 64, true);
+    ZImage src64(ForeignRecord(4, 4, GFL_RGBA, 64));
+    ZImage dst64(ForeignRecord(4, 4, GFL_RGB, 64));
     const struct
     {
         const char* what;
@@ -343,7 +344,7 @@ TEST(ZImageBlend, AddAndSubtractCheckInOrder)
 {
     ZImage empty;
     ZImage grey(3, 2, GFL_GREY, 8, true);
-    ZImage bgr(3, 2, 0x0040, 8, true), deep(3, 2, GFL_GREY, 64, true);
+    ZImage bgr(3, 2, 0x0040, 8, true), deep(ForeignRecord(3, 2, GFL_GREY, 64));
     ZImage wide(4, 2, GFL_GREY, 8, true), tall(3, 3, GFL_GREY, 8, true);
     ZImage rgb(3, 2, GFL_RGB, 8, true);
     ZImage rgb16(3, 2, GFL_RGB, 16, true);

@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace copytest;
+using zimagetest::ForeignRecord;
 
 
 namespace
@@ -180,12 +181,12 @@ TEST(ZImageCopy, CopyRegionChecksInOrderBeforeWriting)
 {
     ZImage empty;
     ZImage src(8, 6, GFL_RGB, 8, true);
-    ZImage src64(8, 6, GFL_RGB, 64, true);
+    ZImage src64(ForeignRecord(8, 6, GFL_RGB, 64));
     ZImage bgr(8, 6, 0x0040, 8, true);
     ZImage dst(5, 4, GFL_RGB, 8, true);
-    ZImage dst64(5, 4, GFL_RGB, 64, true);
+    ZImage dst64(ForeignRecord(5, 4, GFL_RGB, 64));
     ZImage dstBgr(5, 4, 0x0040, 8, true);
-    ZImage dstBgr64(5, 4, 0x0040, 64, true);
+    ZImage dstBgr64(ForeignRecord(5, 4, 0x0040, 64));
     const std::vector<uint8_t> before = Bytes(dst);
 
     struct Case
@@ -314,7 +315,7 @@ TEST(ZImageCopy, PasteClipsAtTheRightAndBottomEdges)
 
     ZImage empty;
     ZImage bgr(3, 3, 0x0040, 8, true);
-    ZImage deep(3, 3, GFL_RGB, 64, true);
+    ZImage deep(ForeignRecord(3, 3, GFL_RGB, 64));
     const struct
     {
         const char* what;
@@ -369,7 +370,7 @@ TEST(ZImageCopy, ExtractAlphaConvertsTheAlphaChannel)
     // Refusals, the unsupported depth before anything is made.
     ZImage empty;
     ZImage rgb(2, 2, GFL_RGB, 8, true);
-    ZImage rgba64(2, 2, GFL_RGBA, 64, true);
+    ZImage rgba64(ForeignRecord(2, 2, GFL_RGBA, 64));
     EXPECT_STREQ(Caught([&] { empty.ExtractAlpha(alpha, 8); }).what(), "Invalid Bitmap");
     EXPECT_STREQ(Caught([&] { rgb.ExtractAlpha(alpha, 8); }).what(), "Invalid Bitmap");
     EXPECT_STREQ(Caught([&] { rgba64.ExtractAlpha(alpha, 8); }).what(), "Invalid Bitmap");
@@ -413,7 +414,7 @@ TEST(ZImageCopy, SetAlphaWritesOnlyTheAlphaChannel)
     ZImage empty;
     ZImage rgb(2, 2, GFL_RGB, 8, true);
     ZImage wide(3, 2, GFL_GREY, 8, true), tall(2, 3, GFL_GREY, 8, true);
-    ZImage rgba64(2, 2, GFL_RGBA, 64, true), grey64(2, 2, GFL_GREY, 64, true);
+    ZImage rgba64(ForeignRecord(2, 2, GFL_RGBA, 64)), grey64(ForeignRecord(2, 2, GFL_GREY, 64));
     EXPECT_STREQ(Caught([&] { empty.SetAlpha(grey16); }).what(), "Invalid Bitmap");
     EXPECT_STREQ(Caught([&] { rgb.SetAlpha(grey16); }).what(), "Invalid Bitmap");
     EXPECT_STREQ(Caught([&] { rgba8.SetAlpha(rgb); }).what(), "Invalid Bitmap");

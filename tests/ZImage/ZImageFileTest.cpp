@@ -5,6 +5,7 @@
 
 #include "ZImageFileTestSupport.h"
 #include "ZImageTestSupport.h"
+#include "imagekit/FilePatches.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -171,7 +172,7 @@ TEST(ZImageFile, WriteRefusalsComeInOrder)
 {
     const std::string path = (TempFolder() / "x.png").string();
     ZImage empty;
-    ZImage twelve(4, 4, GFL_RGB, 12, true);
+    ZImage twelve(ForeignRecord(4, 4, GFL_RGB, 12));
     const ZImage rgb = Picture(4, 4, GFL_RGB, 8);
     struct Case
     {
@@ -448,6 +449,30 @@ TEST(ZImageFile, ReducedLoadsAndThumbnailsResizeLikeTheContainer)
     ZImage reduced;
     reduced.ID_ReadReduced(jpg, false, 48, 36);
     EXPECT_TRUE(SamePixels(reduced, expected));
+}
+
+// Forged JPEG sizes (a cjpeg picture with its frame header patched) are
+// refused by the reduced load too, at once, and leave the image empty.
+TEST(ZImageFile, ReducedLoadsRefuseForgedJpegSizes)
+{
+    if (!filepatches::HaveTool("cjpeg"))
+        GTEST_SKIP() << "cjpeg is not installed";
+    const fs::path folder = TempFolder();
+    const std::string path = (folder / "forged.jpg").string();
+    for (const std::string coding : {"", "-arithmetic"})
+    {
+        const std::vector<uint8_t> good = filepatches::CjpegPicture(folder, 96, 64, coding);
+        ASSERT_FALSE(good.empty());
+        for (const auto& [w, h] : {std::pair{96u, 128u}, {8000u, 8000u}, {65500u, 65500u}})
+        {
+            WriteFile(path, filepatches::PatchJpegSize(good, w, h));
+            ZImage image;
+            const ZException e = Caught([&] { image.ID_ReadReduced(path, false, 256, 256); });
+            EXPECT_EQ(std::string(e.what()), "Error GFL : \"GFL_ERROR_FILE_READ\"\nFile : \"" + Absolute(path) + "\"")
+                << coding << " " << w << " x " << h;
+            EXPECT_FALSE(image.IsValid());
+        }
+    }
 }
 
 TEST(ZImageFile, FailedStretchLeavesTheFittedPicture)

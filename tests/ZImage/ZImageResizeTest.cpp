@@ -13,6 +13,7 @@
 #include <vector>
 
 
+using zimagetest::ForeignRecord;
 using zimagetest::ScopedHooks;
 
 namespace
@@ -114,7 +115,7 @@ TEST(ZImageResize, RefusesEmptyAndUnsupportedImagesWithoutTouchingDst)
     for (const Case c : {Case{GFL_COLORS, 8}, Case{GFL_BGR, 8}, Case{GFL_BINARY, 8}, Case{GFL_GREY, 12},
                          Case{GFL_RGB, 64}})
     {
-        const ZImage src(8, 8, c.type, c.bits, true);
+        const ZImage src(ForeignRecord(8, 8, c.type, c.bits));
         EXPECT_STREQ(Caught([&] { src.Resize(dst, 4, 4, 1); }).what(), "Invalid Bitmap")
             << std::hex << c.type << " " << std::dec << c.bits;
     }

@@ -106,7 +106,7 @@ TEST(ZImageTempFile, OnlyRgbaPicturesAreDumped)
     ZImage grey(640, 480, GFL_GREY, 32, true);
     ZImage rgb(64, 48, GFL_RGB, 8, true);
     ZImage bgra(4, 4, GFL_BGRA, 8, true);
-    ZImage twelve(4, 4, GFL_RGBA, 12, true);
+    ZImage twelve(ForeignRecord(4, 4, GFL_RGBA, 12));
     for (const ZImage* image : {&empty, &grey, &rgb, &bgra, &twelve})
     {
         const ZException e = Caught([&] { image->WriteTemp(folder.string()); });

@@ -119,9 +119,37 @@ TEST(ZImage, ComponentsFollowTheType)
     };
     for (const auto& [type, components] : known)
     {
-        ZImage image(3, 2, type, 8, true);
+        const int bits = type == GFL_BINARY ? 1 : 8;
+        ZImage image(3, 2, type, bits, true);
         EXPECT_EQ(image.componentsPerPixel(), components) << std::hex << type;
-        EXPECT_EQ(image.bytesPerLine(), 3 * components) << std::hex << type;
+        EXPECT_EQ(image.bytesPerLine(), type == GFL_BINARY ? 1 : 3 * components) << std::hex << type;
+    }
+
+    // The kit's depth rule: 1 bit for binary, 8 for palettes, 8, 16 or 32
+    // for the others; whatever the kit would refuse is refused here too.
+    struct Depth
+    {
+        uint16_t type;
+        int bits;
+        bool accepted;
+    };
+    for (const Depth d : {Depth{GFL_BINARY, 1, true}, Depth{GFL_BINARY, 8, false}, Depth{GFL_COLORS, 8, true},
+                          Depth{GFL_COLORS, 16, false}, Depth{GFL_GREY, 16, true}, Depth{GFL_RGB, 32, true},
+                          Depth{GFL_RGBA, 12, false}, Depth{GFL_RGB, 24, false}, Depth{GFL_GREY, 64, false}})
+    {
+        ZImage image;
+        bool made = true;
+        try
+        {
+            image.Allocate(2, 2, d.type, d.bits, true);
+        }
+        catch (const ZException& e)
+        {
+            made = false;
+            EXPECT_STREQ(e.what(), "Invalid Parameter");
+        }
+        EXPECT_EQ(made, d.accepted) << std::hex << d.type << std::dec << " " << d.bits;
+        EXPECT_EQ(imagekit::DepthFitsType(d.type, d.bits), d.accepted) << std::hex << d.type << std::dec << " " << d.bits;
     }
     // Types the kit does not know, combinations of known bits among them, are
     // refused as the kit refuses them.

@@ -57,6 +57,26 @@ public:
     HookState& state() { return g_hooks; }
 };
 
+// A zeroed record the container would not make itself (a depth outside the
+// kit's rule, such as 12 or 64 bits), built by hand with the kit's hooks as a
+// foreign writer might hand one over; the container's calls must refuse it.
+inline GflBitmap* ForeignRecord(int cols, int rows, uint16_t type, int bits)
+{
+    auto* b = static_cast<GflBitmap*>(KitCalloc(1, sizeof(GflBitmap)));
+    const int components = imagekit::ComponentsOfType(type);
+    b->Type = type;
+    b->Width = cols;
+    b->Height = rows;
+    b->BitsPerComponent = uint16_t(bits);
+    b->ComponentsPerPixel = uint16_t(components);
+    b->BytesPerPixel = uint16_t(bits / 8 * components);
+    b->BytesPerLine = uint32_t(cols * b->BytesPerPixel);
+    b->LinePadding = 1;
+    b->TransparentIndex = -1;
+    b->Data = static_cast<uint8_t*>(KitCalloc(size_t(rows), b->BytesPerLine));
+    return b;
+}
+
 // Whether both images have the same size, type, depth and pixel bytes (rows
 // compared through their own strides).
 inline bool SamePixels(const ZImage& a, const ZImage& b)

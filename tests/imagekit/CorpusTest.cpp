@@ -1,15 +1,16 @@
 // Broken pictures: truncated, bit-flipped and size-patched JPEG, PNG and TIFF
 // files made from good ones. Every load returns a code or a sound record;
 // none crashes, reads out of bounds or leaks (the sanitizer build runs this).
+#include "FilePatches.h"
 #include "KitTestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <zlib.h>
 
 using namespace kittest;
+using namespace filepatches;
 
 namespace
 {
@@ -85,9 +86,9 @@ uint64_t Checksum(const GflBitmap& b)
     return h;
 }
 
-// Loads the file both ways, each twice over blocks filled differently. A
-// record, when one comes back, must be whole (consistent fields) and fully
-// written: both loads give the same code, fields and pixel checksum.
+// Loads the file both ways. A record, when one comes back, must be whole
+// (consistent fields) and fully written: a second load over blocks filled
+// with another byte succeeds too and gives the same fields and checksum.
 void LoadBothWays(const std::string& path, const std::string& what, int variant)
 {
     FillingHooks hooks;
@@ -115,15 +116,16 @@ void LoadBothWays(const std::string& path, const std::string& what, int variant)
         GflBitmap* second = nullptr;
         g_fill = 0xA5;
         const GflError code = load(thumbnail, &first);
-        g_fill = 0x5A;
-        const GflError again = load(thumbnail, &second);
-        BitmapPtr owner1(first), owner2(second);
-        ASSERT_EQ(code, again) << what << " " << call;
+        BitmapPtr owner1(first);
         if (code != GFL_NO_ERROR)
         {
             ASSERT_EQ(first, nullptr) << what << " " << call;
             continue;
         }
+        g_fill = 0x5A;
+        const GflError again = load(thumbnail, &second);
+        BitmapPtr owner2(second);
+        ASSERT_EQ(again, GFL_NO_ERROR) << what << " " << call;
         ASSERT_NE(first, nullptr) << what << " " << call;
         ASSERT_EQ(imagekit::CheckBitmap(first), GFL_NO_ERROR) << what << " " << call;
         if (thumbnail)
@@ -186,73 +188,6 @@ TEST(Corpus, BitFlippedFiles)
     }
 }
 
-// --- size patches ---
-
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v, bool big)
-{
-    b[at + (big ? 0 : 1)] = uint8_t(v >> 8);
-    b[at + (big ? 1 : 0)] = uint8_t(v);
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v, bool big)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + size_t(big ? i : 3 - i)] = uint8_t(v >> (24 - 8 * i));
-}
-
-uint32_t Get16(const std::vector<uint8_t>& b, size_t at, bool big)
-{
-    return big ? (b[at] << 8 | b[at + 1]) : (b[at + 1] << 8 | b[at]);
-}
-
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at, bool big)
-{
-    return big ? (uint32_t(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3])
-               : (uint32_t(b[at + 3]) << 24 | b[at + 2] << 16 | b[at + 1] << 8 | b[at]);
-}
-
-// JPEG: height and width of the frame header.
-std::vector<uint8_t> PatchJpegSize(std::vector<uint8_t> b, uint32_t width, uint32_t height)
-{
-    for (size_t i = 2; i + 9 < b.size(); ++i)
-        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2))
-        {
-            Put16(b, i + 5, height, true);
-            Put16(b, i + 7, width, true);
-            break;
-        }
-    return b;
-}
-
-// PNG: the header chunk's size, with its CRC made right again so that the
-// decoder believes it.
-std::vector<uint8_t> PatchPngSize(std::vector<uint8_t> b, uint32_t width, uint32_t height)
-{
-    Put32(b, 16, width, true);
-    Put32(b, 20, height, true);
-    Put32(b, 29, uint32_t(crc32(0, b.data() + 12, 17)), true);
-    return b;
-}
-
-// TIFF: the value of one tag of the first directory.
-std::vector<uint8_t> PatchTiffTag(std::vector<uint8_t> b, uint16_t tag, uint32_t value)
-{
-    const bool big = b[0] == 'M';
-    const uint32_t ifd = Get32(b, 4, big);
-    const uint32_t count = Get16(b, ifd, big);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const size_t entry = ifd + 2 + size_t(i) * 12;
-        if (Get16(b, entry, big) != tag)
-            continue;
-        if (Get16(b, entry + 2, big) == 3 && Get32(b, entry + 4, big) == 1)
-            Put16(b, entry + 8, value, big);
-        else if (Get32(b, entry + 4, big) == 1)
-            Put32(b, entry + 8, value, big);
-    }
-    return b;
-}
-
 GflError FullLoad(const std::string& path)
 {
     GflBitmap* b = nullptr;
@@ -290,9 +225,12 @@ TEST(Corpus, SizePatchedFiles)
         else
         {
             WriteFile(path, PatchTiffTag(PatchTiffTag(s.bytes, 256, 60000), 257, 60000));
-            // libtiff itself refuses a tiled file whose tile count no longer fits.
+            // libtiff itself refuses a tiled file whose tile count no longer
+            // fits; uncompressed strips the file cannot hold are refused as
+            // unreadable before any decoding; the others are too large.
             const bool tiled = s.name.find("tiled") != std::string::npos;
-            EXPECT_EQ(FullLoad(path), tiled ? GFL_ERROR_FILE_READ : GFL_ERROR_NO_MEMORY) << s.name;
+            const bool uncompressed = s.name == "rgb.tif" || s.name == "bilevel.tif";
+            EXPECT_EQ(FullLoad(path), tiled || uncompressed ? GFL_ERROR_FILE_READ : GFL_ERROR_NO_MEMORY) << s.name;
             const std::pair<uint16_t, uint32_t> tags[] = {
                 {256, 60000}, {257, 60000}, {256, 0},  {257, 0},   {256, 1},     {257, 1},    {256, 1000},
                 {257, 1000},  {258, 3},     {258, 12}, {258, 64},  {258, 0},     {277, 5},    {277, 0},

@@ -1,0 +1,161 @@
+// Forged sizes cost nothing: pictures made by other writers (cjpeg, tiffcp)
+// with their declared size patched. Each is refused at once, by the data
+// running out or by a size the file cannot hold, never after decoding or
+// allocating for the declared size. The ctest timeout and an address-space
+// limit on a child process catch a regression.
+#include "FilePatches.h"
+#include "KitTestSupport.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+using namespace kittest;
+using namespace filepatches;
+
+namespace
+{
+GflError Whole(const std::string& path)
+{
+    GflBitmap* b = nullptr;
+    const GflError e = LoadBitmap(path.c_str(), &b, nullptr, nullptr);
+    FreeBitmap(b);
+    return e;
+}
+
+GflError Thumbnail(const std::string& path, int box)
+{
+    GflBitmap* b = nullptr;
+    const GflError e = LoadThumbnail(path.c_str(), box, box, &b, nullptr, nullptr);
+    FreeBitmap(b);
+    return e;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Virtual memory of this process now, in bytes.
+uint64_t VirtualBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key)
+    {
+        if (key == "VmSize:")
+        {
+            uint64_t kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+        std::getline(status, key);
+    }
+    return 0;
+}
+
+// The thumbnail's code in a child process whose address space may grow by
+// `extra` bytes at most (no limit under the address sanitizer, which
+// reserves its shadow memory up front); -1 when the child dies.
+int ThumbnailWithin(const std::string& path, uint64_t extra)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (!kSanitized)
+        {
+            const rlimit limit{rlim_t(VirtualBytes() + extra), rlim_t(VirtualBytes() + extra)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        _exit(Thumbnail(path, 64));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+// Data that ends before the picture does is refused in every JPEG coding,
+// whatever the decoder warns: a raised height, and a cut file.
+TEST(ForgedSizes, JpegDataEndingEarlyIsRefused)
+{
+    if (!HaveTool("cjpeg"))
+        GTEST_SKIP() << "cjpeg is not installed";
+    const auto folder = TempFolder();
+    const std::string path = (folder / "forged.jpg").string();
+    for (const std::string coding : {"", "-arithmetic", "-progressive"})
+    {
+        const std::vector<uint8_t> good = CjpegPicture(folder, 96, 64, coding);
+        ASSERT_FALSE(good.empty()) << coding;
+        WriteFile(path, good);
+        ASSERT_EQ(Whole(path), GFL_NO_ERROR) << coding;
+        ASSERT_EQ(Thumbnail(path, 40), GFL_NO_ERROR) << coding;
+
+        WriteFile(path, PatchJpegSize(good, 96, 128));
+        EXPECT_EQ(Whole(path), GFL_ERROR_FILE_READ) << coding << " doubled height";
+        EXPECT_EQ(Thumbnail(path, 40), GFL_ERROR_FILE_READ) << coding << " doubled height";
+
+        WriteFile(path, std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(good.size() * 2 / 3)));
+        EXPECT_EQ(Whole(path), GFL_ERROR_FILE_READ) << coding << " cut";
+        EXPECT_EQ(Thumbnail(path, 40), GFL_ERROR_FILE_READ) << coding << " cut";
+
+        // Sizes far beyond the data: refused within the test's time limit.
+        for (const uint32_t side : {8000u, 65500u})
+        {
+            WriteFile(path, PatchJpegSize(good, side, side));
+            EXPECT_NE(Whole(path), GFL_NO_ERROR) << coding << " " << side;
+            EXPECT_NE(Thumbnail(path, 256), GFL_NO_ERROR) << coding << " " << side;
+        }
+    }
+}
+
+// A flat picture of 30000 x 15000 compresses to little and still loads as a
+// thumbnail: the checks above never refuse data that is all there.
+TEST(ForgedSizes, AValidHighlyCompressedLargeJpegLoads)
+{
+    if (!HaveTool("cjpeg"))
+        GTEST_SKIP() << "cjpeg is not installed";
+    const auto folder = TempFolder();
+    const std::string ppm = (folder / "flat.pgm").string(), jpg = (folder / "flat.jpg").string();
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P5 30000 15000 255\n";
+        const std::string row(30000, char(90));
+        for (int y = 0; y < 15000; ++y)
+            out << row;
+    }
+    ASSERT_EQ(std::system(("cjpeg -optimize -outfile '" + jpg + "' '" + ppm + "'").c_str()), 0);
+    std::filesystem::remove(ppm);
+    GflBitmap* b = nullptr;
+    ASSERT_EQ(LoadThumbnail(jpg.c_str(), 300, 300, &b, nullptr, nullptr), GFL_NO_ERROR);
+    BitmapPtr thumb(b);
+    EXPECT_EQ(thumb->Width, 300);
+    EXPECT_EQ(thumb->Height, 150);
+    EXPECT_EQ(thumb->Data[0], 90);
+}
+
+// An uncompressed strip TIFF (made by tiffcp, one strip) whose height is
+// patched to 2^31 - 1: the data the file can hold decides at once, before
+// any row or buffer, and the thumbnail stays within 100 MB.
+TEST(ForgedSizes, TallUncompressedTiffIsRefusedBeforeDecoding)
+{
+    if (!HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiffcp is not installed";
+    const auto folder = TempFolder();
+    BitmapPtr picture = NewPicture(GFL_RGB, 64, 48, 8);
+    FillPattern(*picture, false);
+    const std::string source = (folder / "source.tif").string(), strip = (folder / "strip.tif").string();
+    ASSERT_EQ(Save(source, *picture, "tiff", -1, GFL_NO_COMPRESSION), GFL_NO_ERROR);
+    ASSERT_EQ(std::system(("tiffcp -c none -r 4294967295 '" + source + "' '" + strip + "'").c_str()), 0);
+    const std::string path = (folder / "tall.tif").string();
+    WriteFile(path, PatchTiffTag(ReadFile(strip), 257, 2147483647u));
+
+    EXPECT_EQ(Whole(path), GFL_ERROR_FILE_READ);
+    EXPECT_EQ(Thumbnail(path, 64), GFL_ERROR_FILE_READ);
+    EXPECT_EQ(ThumbnailWithin(path, 100u << 20), GFL_ERROR_FILE_READ);
+    // The same file unpatched loads in the same child.
+    EXPECT_EQ(ThumbnailWithin(strip, 100u << 20), GFL_NO_ERROR);
+}
