@@ -119,4 +119,9 @@ GflError SaveWithModule(const FormatRow& format, const char* path, const GflBitm
 KitStatus HdrLoad(GflIoHandle* handle, GflLoadContext* context);
 KitStatus HdrSave(const GflIoSource* source, GflSaveContext* context);
 void HdrFormatTypes(uint32_t types[7]);
+
+// OpenEXR (a module).
+KitStatus ExrLoad(GflIoHandle* handle, GflLoadContext* context);
+KitStatus ExrSave(const GflIoSource* source, GflSaveContext* context);
+void ExrFormatTypes(uint32_t types[7]);
 }  // namespace imagekit

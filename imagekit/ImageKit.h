@@ -1,6 +1,6 @@
 // The image-format kit: the bitmap record that pictures live in, loading and
-// saving picture files (JPEG, PNG, TIFF, Radiance HDR; camera raw files are
-// read), thumbnails, metadata, resizing, canvas and colour changes. Callers
+// saving picture files (JPEG, PNG, TIFF, Radiance HDR, OpenEXR; camera raw
+// files are read), thumbnails, metadata, resizing, canvas and colour changes. Callers
 // include this header only; format modules also KitModule.h.
 //
 // Conventions shared by every call:
@@ -281,7 +281,7 @@ void FreeFileInformation(GflFileInformation* info);
 void DefaultSaveParams(GflSaveParams* params);
 
 // Index of the format with this short name ("jpeg", "png", "tiff", "hdri",
-// "raw"; "exr", "psd", "psb" once their modules are in), or -1. A load without
+// "exr", "raw"; "psd", "psb" once their modules are in), or -1. A load without
 // a format index tries raw files (by name) with LibRaw first, then the formats
 // listing the file's extension, then those that recognise a file by content.
 int32_t FormatIndexByName(const char* name);
@@ -291,7 +291,8 @@ int32_t FormatIndexByName(const char* name);
 // leaves a damaged file in place of a good one. JPEG drops alpha and stores 8
 // bits; PNG stores 8 or 16 bits (float as 16); TIFF stores 8, 16 and float grey,
 // RGB and RGBA losslessly; HDR stores RGB as RGBE (Compression 0 flat
-// scanlines, otherwise run-length ones).
+// scanlines, otherwise run-length ones); EXR stores RGBA halves (Compression
+// 0 none, 1 RLE, 3 ZIP, 4 PIZ, 5 PXR24, 6 B44, 7 B44A, others ZIPS).
 GflError SaveBitmap(const char* filename, const GflBitmap* bitmap, const GflSaveParams* params);
 
 // A fill colour, each component on the 8-bit scale (0 to 255); pictures of

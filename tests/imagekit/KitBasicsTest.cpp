@@ -42,7 +42,8 @@ TEST(KitBasics, FormatTable)
     EXPECT_EQ(FormatIndexByName("hdri"), 3);
     EXPECT_EQ(FormatIndexByName("HDRI"), 3);
     // Rows kept for modules not yet in, and names the kit does not know.
-    for (const char* name : {"exr", "psd", "psb", "jpg", "tif", "hdr", "", "bmp"})
+    EXPECT_EQ(FormatIndexByName("exr"), 4);
+    for (const char* name : {"psd", "psb", "jpg", "tif", "hdr", "", "bmp"})
         EXPECT_EQ(FormatIndexByName(name), -1) << name;
     EXPECT_EQ(FormatIndexByName(nullptr), -1);
 }
@@ -99,7 +100,7 @@ TEST(KitBasics, LoadsThatCannotStart)
     // A format index that names a row without a reader, or none.
     GflLoadParams p = LoadParams();
     GflBitmap* b = nullptr;
-    for (int index : {4, 9, 100})
+    for (int index : {5, 9, 100})
     {
         p.FormatIndex = index;
         EXPECT_EQ(LoadBitmap(DataFile("cmyk.jpg").c_str(), &b, &p, nullptr), GFL_ERROR_BAD_FORMAT_INDEX);
