@@ -21,12 +21,12 @@ void CStream::Own(GflIoHandle* handle)
     m_owned = handle != nullptr;
 }
 
-void CStream::Close()
+bool CStream::Close()
 {
-    if (m_handle && m_owned)
-        IoClose(m_handle);
+    const bool closed = m_handle && m_owned ? imagekit::IoCloseChecked(m_handle) : true;
     m_handle = nullptr;
     m_owned = false;
+    return closed;
 }
 
 void CStream::SetWordXXMsbf(int bits)

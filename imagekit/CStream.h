@@ -32,8 +32,9 @@ public:
 
     // A handle of the stream's own (a writer's); closed by the destructor or Close.
     void Own(GflIoHandle* handle);
-    // Closes an owned handle and lets go of a lent one.
-    void Close();
+    // Closes an owned handle and lets go of a lent one; false when buffered
+    // data of an owned handle could not be written.
+    bool Close();
     GflIoHandle* Handle() const { return m_handle; }
 
     // Width choosers; other arguments leave the choice unchanged.

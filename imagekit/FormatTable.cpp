@@ -8,16 +8,16 @@ namespace imagekit
 namespace
 {
 // Rows keep their places: indexes are handed out by FormatIndexByName, which
-// answers a name with its first row. The rows without code are filled by the
-// format modules that read and write Photoshop files.
+// answers a name with its first row.
 const FormatRow kFormats[] = {
     {kTryByContent, "jpeg", "JPEG File Interchange Format", "jpg jpeg jpe jfif", IsJpeg, MakeJpegReader, WriteJpeg},
     {kTryByContent, "png", "Portable Network Graphics", "png", IsPng, MakePngReader, WritePng},
     {kTryByContent, "tiff", "Tagged Image File Format", "tif tiff", IsTiff, MakeTiffReader, WriteTiff},
     {kTryByContent, "hdri", "HDRI", "hdr hdri", nullptr, nullptr, nullptr, HdrLoad, HdrSave, HdrFormatTypes},
     {kTryByContent, "exr", "OpenEXR", "exr", nullptr, nullptr, nullptr, ExrLoad, ExrSave, ExrFormatTypes},
-    {0, "psd", "Photoshop Document", "psd", nullptr, nullptr, nullptr},
-    {0, "psb", "Photoshop Large Document", "psb", nullptr, nullptr, nullptr},
+    {kTryByContent, "psd", "Adobe Photoshop", "psd", nullptr, nullptr, nullptr, PsdLoad, PsdSave, PsdFormatTypes},
+    {kTryByContent, "psb", "Adobe Photoshop (bis)", "psb", nullptr, nullptr, nullptr, PsbLoad, PsbSave,
+     PsdFormatTypes},
     {0, "raw", "Camera raw", "arw crw cr2 raf nef dng srf sr2 orf mrw pef mef mos", nullptr, MakeRawReader, nullptr},
     // The same reader once more, as the format's second entry.
     {kTryByContent, "hdri", "HDRI", "hdr hdri", nullptr, nullptr, nullptr, HdrLoad},

@@ -124,4 +124,11 @@ void HdrFormatTypes(uint32_t types[7]);
 KitStatus ExrLoad(GflIoHandle* handle, GflLoadContext* context);
 KitStatus ExrSave(const GflIoSource* source, GflSaveContext* context);
 void ExrFormatTypes(uint32_t types[7]);
+
+// Photoshop documents (modules).
+KitStatus PsdLoad(GflIoHandle* handle, GflLoadContext* context);
+KitStatus PsbLoad(GflIoHandle* handle, GflLoadContext* context);
+KitStatus PsdSave(const GflIoSource* source, GflSaveContext* context);
+KitStatus PsbSave(const GflIoSource* source, GflSaveContext* context);
+void PsdFormatTypes(uint32_t types[7]);
 }  // namespace imagekit

@@ -369,7 +369,9 @@ KitStatus IOHdr::Save(const GflIoSource* source, GflSaveContext* context)
         status = rle ? WriteRleScanlines(row, width, 1, 3) : WriteFlatPixels(row, width, 3);
     }
     EndSave(context);
-    Close();
+    // The last buffered bytes are written by the close: a failure there is a failed write.
+    if (!Close() && status == KIT_OK)
+        status = KIT_WRITE_ERROR;
     return status;
 }
 

@@ -24,12 +24,21 @@ GflIoHandle* IoOpen(const GflIoSource* source, int mode)
 
 void IoClose(GflIoHandle* handle)
 {
+    imagekit::IoCloseChecked(handle);
+}
+
+namespace imagekit
+{
+bool IoCloseChecked(GflIoHandle* handle)
+{
     // A handle the kit lent to a module stays the kit's.
     if (!handle || !handle->owned)
-        return;
-    std::fclose(handle->file);
+        return true;
+    const bool closed = std::fclose(handle->file) == 0;
     delete handle;
+    return closed;
 }
+}  // namespace imagekit
 
 size_t IoRead(GflIoHandle* handle, void* buffer, size_t size, size_t count)
 {

@@ -18,4 +18,6 @@ using IoHandleData = GflIoHandle;
 uint64_t IoReadMsbf(GflIoHandle* handle, int bytes);
 // Returns the last byte's value, or -1 when the write failed.
 int IoWriteMsbf(GflIoHandle* handle, uint64_t value, int bytes);
+// Closes an owned handle; false when data still buffered could not be written.
+bool IoCloseChecked(GflIoHandle* handle);
 }  // namespace imagekit

@@ -221,13 +221,13 @@ TEST(ZImageFile, FailedSaveReportsTheKitCodeAndKeepsFiles)
 {
     const fs::path folder = TempFolder();
     const ZImage rgb = Picture(16, 8, GFL_RGB, 8);
-    const fs::path good = folder / "good.psd";
+    const fs::path good = folder / "good.bmp";
     rgb.Write(good.string(), "png", -1);
     const std::vector<uint8_t> before = ReadFile(good.string());
 
-    for (const char* format : {"psd", "bmp"})
+    for (const char* format : {"gif", "bmp"})
     {
-        for (const fs::path& target : {folder / "new.psd", good})
+        for (const fs::path& target : {folder / "new.bmp", good})
         {
             const ZException e = Caught([&] { rgb.Write(target.string(), format, 5); });
             EXPECT_EQ(std::string(e.what()),

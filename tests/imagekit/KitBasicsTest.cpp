@@ -43,7 +43,10 @@ TEST(KitBasics, FormatTable)
     EXPECT_EQ(FormatIndexByName("HDRI"), 3);
     // Rows kept for modules not yet in, and names the kit does not know.
     EXPECT_EQ(FormatIndexByName("exr"), 4);
-    for (const char* name : {"psd", "psb", "jpg", "tif", "hdr", "", "bmp"})
+    EXPECT_EQ(FormatIndexByName("psd"), 5);
+    EXPECT_EQ(FormatIndexByName("psb"), 6);
+    EXPECT_EQ(FormatIndexByName("raw"), 7);
+    for (const char* name : {"jpg", "tif", "hdr", "", "bmp"})
         EXPECT_EQ(FormatIndexByName(name), -1) << name;
     EXPECT_EQ(FormatIndexByName(nullptr), -1);
 }
@@ -97,10 +100,10 @@ TEST(KitBasics, LoadsThatCannotStart)
     }
     EXPECT_EQ(LoadBitmap(DataFile("cmyk.jpg").c_str(), nullptr, nullptr, nullptr), GFL_ERROR_BAD_PARAMETERS);
 
-    // A format index that names a row without a reader, or none.
+    // A format index that names no row.
     GflLoadParams p = LoadParams();
     GflBitmap* b = nullptr;
-    for (int index : {5, 9, 100})
+    for (int index : {9, 100})
     {
         p.FormatIndex = index;
         EXPECT_EQ(LoadBitmap(DataFile("cmyk.jpg").c_str(), &b, &p, nullptr), GFL_ERROR_BAD_FORMAT_INDEX);
