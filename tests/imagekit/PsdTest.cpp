@@ -6,6 +6,7 @@
 #include "imagekit/KitModule.h"
 
 #include <random>
+#include <set>
 
 using namespace kittest;
 
@@ -328,6 +329,81 @@ TEST(Psd, WriterRoundTripsAndResources)
     context.BitsPerComponent = 8;
     context.PictureType = 16;
     EXPECT_EQ(imagekit::PsdSave(&full, &context), KIT_WRITE_ERROR);
+}
+
+// Files ImageMagick wrote (tests/imagekit/data/make-fixtures.sh), 40 x 30:
+// red 6x, green 8y, blue 3(x + y); grey 5x + 2y; alpha 255 - 6x.
+TEST(Psd, FilesOfAnotherWriter)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        GflBitmapType type;
+        std::function<std::vector<uint32_t>(int, int)> expected;
+    };
+    auto rgb = [](int x, int y) { return std::vector<uint32_t>{uint32_t(6 * x), uint32_t(8 * y), uint32_t(3 * (x + y))}; };
+    const Case cases[] = {
+        {"psd-rgb8.psd", 0, GFL_RGB, rgb},
+        {"psd-rgb8rle.psd", 0, GFL_RGB, rgb},
+        {"psd-rgb8.psb", 0, GFL_RGB, rgb},
+        {"psd-grey.psd", 0, GFL_GREY, [](int x, int y) { return std::vector<uint32_t>{uint32_t(5 * x + 2 * y)}; }},
+        {"psd-rgba.psd", 0, GFL_RGBA,
+         [](int x, int y) {
+             return std::vector<uint32_t>{uint32_t(6 * x), uint32_t(8 * y), uint32_t(3 * (x + y)), uint32_t(255 - 6 * x)};
+         }},
+        {"psd-rgb16.psd", GFL_LOAD_ORIGINAL_DEPTH, GFL_RGB,
+         [](int x, int y) {
+             return std::vector<uint32_t>{uint32_t(1600 * x + 3), uint32_t(2100 * y + 5), uint32_t(400 * (x + y))};
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        GflFileInformation info;
+        BitmapPtr b = Load(DataFile(c.name), c.flags, &info);
+        ASSERT_TRUE(b) << c.name;
+        ASSERT_EQ(b->Width, 40);
+        ASSERT_EQ(b->Height, 30);
+        EXPECT_EQ(b->Type, c.type) << c.name;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                const std::vector<uint32_t> want = c.expected(x, y);
+                for (size_t k = 0; k < want.size(); ++k)
+                    ASSERT_EQ(RawSample(*b, x, y, int(k)), want[k]) << c.name << " " << x << "," << y << " " << k;
+            }
+    }
+    // CMYK (C 6x, M 8y, Y 0, K 20) comes out close to its RGB equivalent.
+    BitmapPtr cmyk = Load(DataFile("psd-cmyk.psd"));
+    ASSERT_TRUE(cmyk);
+    for (const auto& [x, y] : {std::pair{0, 0}, {39, 29}, {20, 10}})
+    {
+        const double k = 1 - 20 / 255.0;
+        EXPECT_NEAR(RawSample(*cmyk, x, y, 0), 255 * (1 - 6 * x / 255.0) * k, 3) << x;
+        EXPECT_NEAR(RawSample(*cmyk, x, y, 1), 255 * (1 - 8 * y / 255.0) * k, 3) << y;
+        EXPECT_NEAR(RawSample(*cmyk, x, y, 2), 255 * k, 3);
+    }
+    // A palette document of 16 colours (its colour-mode data starts at byte
+    // 30): every pixel one of them, near the formula on the whole.
+    const std::vector<uint8_t> bytes = ReadFile(DataFile("psd-palette.psd"));
+    std::set<std::vector<uint32_t>> colours;
+    for (int i = 0; i < 16; ++i)
+        colours.insert({bytes[size_t(30 + i)], bytes[size_t(30 + 256 + i)], bytes[size_t(30 + 512 + i)]});
+    BitmapPtr palette = Load(DataFile("psd-palette.psd"));
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(palette->Type, GFL_RGB);
+    double error = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const std::vector<uint32_t> got = {RawSample(*palette, x, y, 0), RawSample(*palette, x, y, 1),
+                                               RawSample(*palette, x, y, 2)};
+            ASSERT_EQ(colours.count(got), 1u) << x << "," << y;
+            const std::vector<uint32_t> want = rgb(x, y);
+            for (int k = 0; k < 3; ++k)
+                error += std::abs(double(got[size_t(k)]) - double(want[size_t(k)]));
+        }
+    EXPECT_LT(error / (40 * 30 * 3), 30.0);
 }
 
 // --- broken files ---
