@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+
+#include <tiffio.h>
 
 namespace
 {
@@ -40,23 +43,36 @@ uint16_t PsdModeToColorModel(int mode)
     }
 }
 
-// CIE Lab (D50, as Photoshop stores it) to 8- or 16-bit sRGB.
-void LabToRgb(double L, double a, double b, double full, double* rgb)
+// CIE Lab to RGB through libtiff's helpers, as the TIFF reader turns Lab
+// pictures into RGB: an sRGB display and Photoshop's D50 white.
+class LabConverter
 {
-    const double fy = (L + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
-    auto inv = [](double t) { return t > 6.0 / 29.0 ? t * t * t : 3.0 * (6.0 / 29.0) * (6.0 / 29.0) * (t - 4.0 / 29.0); };
-    const double X = 0.9642 * inv(fx), Y = inv(fy), Z = 0.8249 * inv(fz);
-    // D50 XYZ to linear sRGB (Bradford-adapted).
-    const double lin[3] = {3.1338561 * X - 1.6168667 * Y - 0.4906146 * Z,
-                           -0.9787684 * X + 1.9161415 * Y + 0.0334540 * Z,
-                           0.0719453 * X - 0.2289914 * Y + 1.4052427 * Z};
-    for (int i = 0; i < 3; ++i)
+public:
+    LabConverter()
     {
-        const double c = std::clamp(lin[i], 0.0, 1.0);
-        const double s = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-        rgb[i] = std::floor(s * full + 0.5);
+        static const TIFFDisplay kSrgb = {
+            {{3.2410F, -1.5374F, -0.4986F}, {-0.9692F, 1.8760F, 0.0416F}, {0.0556F, -0.2040F, 1.0570F}},
+            100.0F, 100.0F, 100.0F, 255, 255, 255, 1.0F, 1.0F, 1.0F, 2.4F, 2.4F, 2.4F};
+        float white[3] = {96.42F, 100.0F, 82.49F};
+        m_ready = TIFFCIELabToRGBInit(&m_lab, &kSrgb, white) >= 0;
     }
-}
+    // L on 0..255, a and b on -128..127; 8-bit RGB.
+    void Convert(uint32_t L, int32_t a, int32_t b, uint32_t rgb[3])
+    {
+        if (!m_ready)
+        {
+            rgb[0] = rgb[1] = rgb[2] = L;
+            return;
+        }
+        float X, Y, Z;
+        TIFFCIELabToXYZ(&m_lab, L, a, b, &X, &Y, &Z);
+        TIFFXYZToRGB(&m_lab, X, Y, Z, &rgb[0], &rgb[1], &rgb[2]);
+    }
+
+private:
+    TIFFCIELabToRGB m_lab;
+    bool m_ready = false;
+};
 }  // namespace
 
 IPsd::IPsd()
@@ -242,7 +258,7 @@ KitStatus IPsd::LoadComposite()
         return s;
 
     std::vector<uint8_t> line(converted ? size_t(d.BytesPerLine) : 0);
-    std::vector<uint16_t> cmyk(converted ? size_t(m_columns) * 4 : 0);
+    std::unique_ptr<LabConverter> lab(m_mode == 9 ? new LabConverter : nullptr);
     KitStatus status = KIT_OK;
     for (int64_t r = 0; r < m_rows && status == KIT_OK; ++r)
     {
@@ -274,13 +290,13 @@ KitStatus IPsd::LoadComposite()
             }
             else
             {
-                double v[3];
-                const double L = at(0, x) * 100.0 / full;
-                const double a = m_depth == 8 ? double(at(1, x)) - 128.0 : at(1, x) / 257.0 - 128.0;
-                const double b = m_depth == 8 ? double(at(2, x)) - 128.0 : at(2, x) / 257.0 - 128.0;
-                LabToRgb(L, a, b, full, v);
-                for (int i = 0; i < 3; ++i)
-                    rgb[i] = uint32_t(v[i]);
+                // Stored L 0..full for 0..100, a and b with 128 (of 255) for 0.
+                const int shift = m_depth == 8 ? 0 : 8;
+                lab->Convert(at(0, x) >> shift, int32_t(at(1, x) >> shift) - 128, int32_t(at(2, x) >> shift) - 128,
+                             rgb);
+                if (m_depth == 16)
+                    for (int i = 0; i < 3; ++i)
+                        rgb[i] *= 257;
             }
             for (int i = 0; i < components; ++i)
             {
