@@ -126,7 +126,9 @@ bool DepthFitsType(GflBitmapType type, int bits);
 int ResizeInterpolation(int width, int height, int cols, int rows, bool nearest);
 
 // Resamples a width x height block of `channels` (1, 3 or 4) samples of `bits`
-// (8, 16, 32 float) into cols x rows at dst. Steps are in bytes. Returns
+// (8, 16, 32 float) into cols x rows at dst. Steps are in bytes. Area
+// reductions run in bands of rows, the same bands a thumbnail load feeds row
+// by row, so both give the same pixels. Returns
 // GFL_ERROR_NO_MEMORY when the work buffer cannot be had (or would reach 2^31
 // bytes) and GFL_ERROR_BAD_PARAMETERS for sizes or layouts it cannot take.
 GflError ResizePixels(const uint8_t* src, int width, int height, int srcStep, uint8_t* dst, int cols, int rows,

@@ -108,7 +108,8 @@ GflError ReadWithReader(const Job& job, const GflLoadParams& params, std::unique
     {
         if (const GflError e = reader->readRow(row))
             return e;
-        builder.commitRow();
+        if (const GflError e = builder.commitRow())
+            return e;
     }
     return builder.finish(out);
 }

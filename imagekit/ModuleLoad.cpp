@@ -180,7 +180,8 @@ KitStatus PutLines(GflLoadContext* context, int32_t /*row*/, const void* data)
                 }
             }
     }
-    load.builder.commitRow();
+    if (const GflError e = load.builder.commitRow())
+        return e == GFL_ERROR_NO_MEMORY ? KIT_NO_MEMORY : KIT_READ_ERROR;
     return KIT_OK;
 }
 

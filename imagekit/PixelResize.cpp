@@ -1,25 +1,36 @@
-// Resampling of whole pixel blocks through the primitive library, so that the
-// kit, its thumbnails and the image container give the same pixels.
-#include "imagekit/ImageKit.h"
+// Resampling through the primitive library, so that the kit, its thumbnails
+// and the image container give the same pixels. Area reductions run in bands
+// of destination rows, each reading only the source rows under it, so that a
+// reduction fed row by row needs one band of the source, and gives the bytes
+// a whole picture in memory gives.
+#include "imagekit/PixelResize.h"
 
 #include "primitives/Primitives.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace imagekit
 {
 namespace
 {
+// One call of a resize entry: src holds source rows first .. first + count - 1
+// of a width x height picture; destination rows dstTop .. dstTop + dstCount - 1
+// of the cols x rows block at dst are written.
 template <typename T, auto Entry>
-PrimitiveStatus Call(const uint8_t* src, int w, int h, int srcStep, uint8_t* dst, int cols, int rows, int dstStep,
-                     int interpolation, uint8_t* buffer)
+PrimitiveStatus Call(const uint8_t* src, int width, int height, int first, int count, int srcStep, uint8_t* dst,
+                     int cols, int rows, int dstTop, int dstCount, int dstStep, int interpolation, uint8_t* buffer)
 {
-    return Entry(reinterpret_cast<const T*>(src), ImageSize{w, h}, srcStep, ImageRect{0, 0, w, h},
-                 reinterpret_cast<T*>(dst), dstStep, ImageRect{0, 0, cols, rows}, double(cols) / w,
-                 double(rows) / h, 0.0, 0.0, interpolation, buffer);
+    const double yFactor = double(rows) / height;
+    return Entry(reinterpret_cast<const T*>(src), ImageSize{width, count}, srcStep, ImageRect{0, 0, width, count},
+                 reinterpret_cast<T*>(dst), dstStep, ImageRect{0, dstTop, cols, dstCount}, double(cols) / width,
+                 yFactor, 0.0, first * yFactor, interpolation, buffer);
 }
 
-using Entry = PrimitiveStatus (*)(const uint8_t*, int, int, int, uint8_t*, int, int, int, int, uint8_t*);
+using Entry = PrimitiveStatus (*)(const uint8_t*, int, int, int, int, int, uint8_t*, int, int, int, int, int, int,
+                                  uint8_t*);
 
 // Indexed by depth (8, 16, float) and samples per pixel (1, 3, 4).
 const Entry kEntries[3][3] = {
@@ -28,10 +39,71 @@ const Entry kEntries[3][3] = {
     {Call<float, ResizeImage32fC1>, Call<float, ResizeImage32fC3>, Call<float, ResizeImage32fC4>},
 };
 
+int DepthIndex(int bits)
+{
+    return bits == 8 ? 0 : bits == 16 ? 1 : bits == 32 ? 2 : -1;
+}
+
+int LayoutIndex(int channels)
+{
+    return channels == 1 ? 0 : channels == 3 ? 1 : channels == 4 ? 2 : -1;
+}
+
 struct KitDeleter
 {
     void operator()(uint8_t* p) const { KitFree(p); }
 };
+
+// Bands of an area reduction: about 64 source rows each (one destination row
+// at least), and the source rows a band reads, with two rows of margin for the
+// rounding of its edges.
+struct Bands
+{
+    int height, rows, perBand;
+
+    Bands(int h, int r) : height(h), rows(r), perBand(std::max(1, int(64.0 * r / h))) {}
+    int end(int top) const { return std::min(rows, top + perBand); }
+    int firstRow(int top) const
+    {
+        return std::max(0, int(std::floor(double(top) * height / rows)) - 2);
+    }
+    int endRow(int end) const { return std::min(height, int(std::ceil(double(end) * height / rows)) + 2); }
+};
+
+// Bytes of the work buffer of the largest call (for area reductions their
+// sizes depend on the widths only).
+GflError WorkSize(int width, int cols, int srcRows, int dstRows, int channels, int interpolation, int32_t* size)
+{
+    const PrimitiveStatus status = ResizeBufferSize(ImageRect{0, 0, width, srcRows}, ImageRect{0, 0, cols, dstRows},
+                                                    channels, interpolation, size);
+    if (status == StatusSizeError)  // the work buffer would reach 2^31 bytes
+        return GFL_ERROR_NO_MEMORY;
+    if (status < 0)
+        return GFL_ERROR_BAD_PARAMETERS;
+    if (*size < 1)
+        *size = 1;
+    return GFL_NO_ERROR;
+}
+
+// The work buffer of a whole-picture call, from the hooks.
+GflError WorkBuffer(int width, int cols, int srcRows, int dstRows, int channels, int interpolation,
+                    std::unique_ptr<uint8_t, KitDeleter>* buffer)
+{
+    int32_t size = 0;
+    if (const GflError e = WorkSize(width, cols, srcRows, dstRows, channels, interpolation, &size))
+        return e;
+    buffer->reset(static_cast<uint8_t*>(KitMalloc(size_t(size))));
+    return *buffer ? GFL_NO_ERROR : GFL_ERROR_NO_MEMORY;
+}
+
+// Source rows of the largest band.
+int LargestBand(const Bands& bands)
+{
+    int most = 0;
+    for (int top = 0; top < bands.rows; top = bands.end(top))
+        most = std::max(most, bands.endRow(bands.end(top)) - bands.firstRow(top));
+    return most;
+}
 }  // namespace
 
 int ResizeInterpolation(int width, int height, int cols, int rows, bool nearest)
@@ -44,23 +116,97 @@ int ResizeInterpolation(int width, int height, int cols, int rows, bool nearest)
 GflError ResizePixels(const uint8_t* src, int width, int height, int srcStep, uint8_t* dst, int cols, int rows,
                       int dstStep, int channels, int bits, bool nearest)
 {
-    const int depth = bits == 8 ? 0 : bits == 16 ? 1 : bits == 32 ? 2 : -1;
-    const int layout = channels == 1 ? 0 : channels == 3 ? 1 : channels == 4 ? 2 : -1;
+    const int depth = DepthIndex(bits), layout = LayoutIndex(channels);
     if (!src || !dst || depth < 0 || layout < 0 || width < 1 || height < 1 || cols < 1 || rows < 1)
         return GFL_ERROR_BAD_PARAMETERS;
+    const Entry entry = kEntries[depth][layout];
     const int interpolation = ResizeInterpolation(width, height, cols, rows, nearest);
-    int32_t bufferSize = 0;
-    const PrimitiveStatus sizeStatus = ResizeBufferSize(ImageRect{0, 0, width, height}, ImageRect{0, 0, cols, rows},
-                                                        channels, interpolation, &bufferSize);
-    if (sizeStatus == StatusSizeError)  // the work buffer would reach 2^31 bytes
-        return GFL_ERROR_NO_MEMORY;
-    if (sizeStatus < 0)
+    std::unique_ptr<uint8_t, KitDeleter> buffer;
+    if (interpolation != InterpSuperSample)
+    {
+        if (const GflError e = WorkBuffer(width, cols, height, rows, channels, interpolation, &buffer))
+            return e;
+        return entry(src, width, height, 0, height, srcStep, dst, cols, rows, 0, rows, dstStep, interpolation,
+                     buffer.get()) < 0
+                   ? GFL_ERROR_BAD_PARAMETERS
+                   : GFL_NO_ERROR;
+    }
+    const Bands bands(height, rows);
+    if (const GflError e = WorkBuffer(width, cols, LargestBand(bands), std::min(rows, bands.perBand), channels,
+                                      interpolation, &buffer))
+        return e;
+    for (int top = 0; top < rows; top = bands.end(top))
+    {
+        const int end = bands.end(top), first = bands.firstRow(top), last = bands.endRow(end);
+        if (entry(src + ptrdiff_t(first) * srcStep, width, height, first, last - first, srcStep, dst, cols, rows, top,
+                  end - top, dstStep, interpolation, buffer.get()) != StatusNoError)
+            return GFL_ERROR_BAD_PARAMETERS;
+    }
+    return GFL_NO_ERROR;
+}
+
+BandReducer::BandReducer(int width, int height, uint8_t* dst, int cols, int rows, int dstStep, int channels,
+                         int bits)
+    : m_width(width), m_height(height), m_dst(dst), m_cols(cols), m_rows(rows), m_dstStep(dstStep),
+      m_channels(channels), m_bits(bits)
+{
+}
+
+GflError BandReducer::start()
+{
+    if (DepthIndex(m_bits) < 0 || LayoutIndex(m_channels) < 0 || m_width < 1 || m_height < 1 || m_cols < 1 ||
+        m_rows < 1 || ResizeInterpolation(m_width, m_height, m_cols, m_rows, false) != InterpSuperSample)
         return GFL_ERROR_BAD_PARAMETERS;
-    std::unique_ptr<uint8_t, KitDeleter> buffer(static_cast<uint8_t*>(KitMalloc(bufferSize > 0 ? bufferSize : 1)));
-    if (!buffer)
+    m_line = size_t(m_width) * size_t(m_channels) * size_t(m_bits / 8);
+    if (int64_t(m_line) >= kMaxPixelBytes)
         return GFL_ERROR_NO_MEMORY;
-    const PrimitiveStatus status =
-        kEntries[depth][layout](src, width, height, srcStep, dst, cols, rows, dstStep, interpolation, buffer.get());
-    return status < 0 ? GFL_ERROR_BAD_PARAMETERS : GFL_NO_ERROR;
+    const Bands bands(m_height, m_rows);
+    const int most = LargestBand(bands);
+    if (int64_t(m_line) * most >= kMaxPixelBytes)
+        return GFL_ERROR_NO_MEMORY;
+    int32_t size = 0;
+    if (const GflError e = WorkSize(m_width, m_cols, most, std::min(m_rows, bands.perBand), m_channels,
+                                    InterpSuperSample, &size))
+        return e;
+    m_band.resize(m_line * size_t(most));
+    m_work.resize(size_t(size));
+    return GFL_NO_ERROR;
+}
+
+GflError BandReducer::putRow(const uint8_t* row)
+{
+    if (m_received >= m_height || m_nextDstRow >= m_rows)
+        return GFL_NO_ERROR;
+    const Bands bands(m_height, m_rows);
+    if (size_t(m_bandRows + 1) * m_line > m_band.size())
+        return GFL_ERROR_BAD_PARAMETERS;  // the band was sized for every call
+    std::memcpy(m_band.data() + size_t(m_bandRows) * m_line, row, m_line);
+    ++m_bandRows;
+    ++m_received;
+    while (m_nextDstRow < m_rows)
+    {
+        const int top = m_nextDstRow, end = bands.end(top);
+        const int first = bands.firstRow(top), last = bands.endRow(end);
+        if (m_received < last)
+            return GFL_NO_ERROR;
+        if (first < m_bandFirst)
+            return GFL_ERROR_BAD_PARAMETERS;
+        const Entry entry = kEntries[DepthIndex(m_bits)][LayoutIndex(m_channels)];
+        if (entry(m_band.data() + size_t(first - m_bandFirst) * m_line, m_width, m_height, first, last - first,
+                  int(m_line), m_dst, m_cols, m_rows, top, end - top, m_dstStep, InterpSuperSample,
+                  m_work.data()) != StatusNoError)
+            return GFL_ERROR_BAD_PARAMETERS;
+        m_nextDstRow = end;
+        if (end < m_rows)
+        {
+            // Keep the rows from the next band's first one on.
+            const int keepFrom = bands.firstRow(end);
+            const int drop = std::min(m_bandRows, std::max(0, keepFrom - m_bandFirst));
+            std::memmove(m_band.data(), m_band.data() + size_t(drop) * m_line, size_t(m_bandRows - drop) * m_line);
+            m_bandRows -= drop;
+            m_bandFirst += drop;
+        }
+    }
+    return GFL_NO_ERROR;
 }
 }  // namespace imagekit

@@ -1,6 +1,7 @@
 #include "imagekit/RecordBuilder.h"
 
 #include "imagekit/Bitmap.h"
+#include "primitives/Primitives.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,15 +74,29 @@ GflError RecordBuilder::begin(const PixelLayout& rows, int rowsWidth, int rowsHe
 
     if (const GflError e = NewBitmap(type, outWidth, outHeight, bits, m_params.LinePadding, false, &m_record))
         return e;
-    // A reduced picture is held whole (after the reader's own cheap
-    // reduction, such as JPEG's DCT scaling) and resampled once, as the image
-    // container resizes, so both give the same pixels.
+    // A reduced picture goes through the one resampler after the reader's
+    // own cheap reduction (JPEG's DCT scaling), as the image container
+    // resizes, so both give the same pixels. An area reduction takes the rows
+    // as they come and holds one band of them; anything else (a side that
+    // keeps its size, palette indexes) is held whole first.
     m_resample = outWidth != rowsWidth || outHeight != rowsHeight;
+    m_banded = m_resample && !indexed &&
+               ResizeInterpolation(rowsWidth, rowsHeight, outWidth, outHeight, false) == InterpSuperSample;
     m_direct = !m_resample && !indexed && m_want == m_rows;
     m_sourceLine = size_t(rowsWidth) * size_t((indexed ? m_rows : m_want).bytesPerPixel());
-    if ((m_resample || indexed) && int64_t(m_sourceLine) * rowsHeight >= kMaxPixelBytes)
+    if (m_banded)
+    {
+        m_converted.resize(m_sourceLine);
+        m_reducer = std::make_unique<BandReducer>(rowsWidth, rowsHeight, m_record->Data, outWidth, outHeight,
+                                                  int(m_record->BytesPerLine), m_want.channels, bits);
+        if (const GflError e = m_reducer->start())
+            return e;
+    }
+    else if ((m_resample || indexed) && int64_t(m_sourceLine) * rowsHeight >= kMaxPixelBytes)
+    {
         return GFL_ERROR_NO_MEMORY;
-    if (m_resample || indexed)
+    }
+    if ((m_resample && !m_banded) || indexed)
     {
         m_source.reset(static_cast<uint8_t*>(KitMalloc(m_sourceLine * size_t(rowsHeight))));
         if (!m_source)
@@ -103,20 +118,27 @@ uint8_t* RecordBuilder::rowTarget()
     return m_scratch.data();
 }
 
-void RecordBuilder::convertInto(const uint8_t* row, int y)
+GflError RecordBuilder::convertInto(const uint8_t* row, int y)
 {
-    uint8_t* line = m_resample ? m_source.get() + m_sourceLine * size_t(y)
-                               : m_record->Data + size_t(y) * m_record->BytesPerLine;
+    uint8_t* line = m_banded     ? m_converted.data()
+                    : m_resample ? m_source.get() + m_sourceLine * size_t(y)
+                                 : m_record->Data + size_t(y) * m_record->BytesPerLine;
     ConvertRow(row, m_rows, line, m_want, m_rowsWidth, m_params.DefaultAlpha);
+    return m_banded ? m_reducer->putRow(line) : GFL_NO_ERROR;
 }
 
-void RecordBuilder::commitRow()
+GflError RecordBuilder::commitRow()
 {
     if (m_done >= m_rowsHeight)
-        return;
+        return GFL_NO_ERROR;
     if (!m_direct && !m_indexed)
-        convertInto(m_scratch.data(), m_done);
+        if (const GflError e = convertInto(m_scratch.data(), m_done))
+        {
+            m_failed = e;
+            return e;
+        }
     ++m_done;
+    return GFL_NO_ERROR;
 }
 
 void RecordBuilder::allRowsWritten()
@@ -132,6 +154,8 @@ void RecordBuilder::setPalette(const uint8_t* palette)
 GflError RecordBuilder::finish(GflBitmap** out)
 {
     *out = nullptr;
+    if (m_failed)
+        return m_failed;
     if (!m_record || m_done < m_rowsHeight)
         return GFL_ERROR_FILE_READ;
     if (m_indexed)
@@ -158,7 +182,7 @@ GflError RecordBuilder::finish(GflBitmap** out)
         m_source = std::move(converted);
         m_sourceLine = line;
     }
-    if (m_resample)
+    if (m_resample && !m_banded)
     {
         if (const GflError e = ResizePixels(m_source.get(), m_rowsWidth, m_rowsHeight, int(m_sourceLine),
                                             m_record->Data, m_outWidth, m_outHeight, int(m_record->BytesPerLine),

@@ -6,6 +6,7 @@
 
 #include "imagekit/ImageKit.h"
 #include "imagekit/PixelConvert.h"
+#include "imagekit/PixelResize.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,9 +42,10 @@ public:
     // The rows arrive in the record's own layout and size: a reader may
     // write them all at once with readAll.
     bool direct() const { return m_direct; }
-    // Where the next row goes, in the `rows` layout; commitRow takes it.
+    // Where the next row goes, in the `rows` layout; commitRow takes it (a
+    // failure of the band reducer is returned, and again by finish).
     uint8_t* rowTarget();
-    void commitRow();
+    GflError commitRow();
     // Every row was written straight into the record.
     void allRowsWritten();
 
@@ -55,7 +57,7 @@ public:
     GflError finish(GflBitmap** out);
 
 private:
-    void convertInto(const uint8_t* row, int y);
+    GflError convertInto(const uint8_t* row, int y);
 
     GflLoadParams m_params;
     GflBitmap* m_record = nullptr;
@@ -66,14 +68,18 @@ private:
     int m_outWidth = 0;
     int m_outHeight = 0;
     bool m_resample = false;
+    bool m_banded = false;  // an area reduction fed row by row, one band held
     bool m_direct = false;
     bool m_indexed = false;
     int m_done = 0;
+    GflError m_failed = GFL_NO_ERROR;
     size_t m_sourceLine = 0;
     // The whole picture, when resampling or indexed; from the kit's hooks like
     // the records, not cleared: pages are touched only as rows arrive.
     std::unique_ptr<uint8_t, void (*)(void*)> m_source{nullptr, KitFree};
     std::vector<uint8_t> m_scratch;       // one row in the `rows` layout
+    std::vector<uint8_t> m_converted;     // one row in the record's layout, for the band reducer
+    std::unique_ptr<BandReducer> m_reducer;
     std::vector<uint8_t> m_palette;
 };
 }  // namespace imagekit

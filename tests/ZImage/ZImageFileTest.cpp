@@ -433,25 +433,31 @@ TEST(ZImageFile, ReducedLoadsChooseTheirPathByName)
 TEST(ZImageFile, ReducedLoadsAndThumbnailsResizeLikeTheContainer)
 {
     const fs::path folder = TempFolder();
-    for (const int bits : {8, 16})
+    struct Size
     {
-        const ZImage whole = Picture(90, 60, GFL_RGB, bits);
+        int w, h, cols, rows;
+    };
+    // The second reduces in several bands of rows, fed row by row by the loads.
+    for (const auto& [bits, size] : {std::pair{8, Size{90, 60, 36, 24}}, {16, Size{90, 60, 36, 24}},
+                                     {8, Size{600, 400, 93, 62}}})
+    {
+        const ZImage whole = Picture(size.w, size.h, GFL_RGB, bits);
         ZImage expected;
-        whole.Resize(expected, 36, 24, 1);
+        whole.Resize(expected, size.cols, size.rows, 1);
         for (const char* format : {"png", "tif"})
         {
             const std::string path = (folder / ("same." + std::string(format))).string();
             whole.Write(path, format, -1);
             ZImage reduced;
-            reduced.ID_ReadReduced(path, true, 36, 24);
-            EXPECT_TRUE(SamePixels(reduced, expected)) << format << " " << bits;
+            reduced.ID_ReadReduced(path, true, size.cols, size.rows);
+            EXPECT_TRUE(SamePixels(reduced, expected)) << format << " " << bits << " " << size.w;
 
             GflLoadParams params;
             DefaultLoadParams(&params);
             params.Flags |= GFL_LOAD_ORIGINAL_DEPTH;
             GflBitmap* thumb = nullptr;
-            ASSERT_EQ(LoadThumbnail(path.c_str(), 36, 24, &thumb, &params, nullptr), GFL_NO_ERROR);
-            EXPECT_TRUE(SamePixels(ZImage(thumb), expected)) << format << " " << bits;
+            ASSERT_EQ(LoadThumbnail(path.c_str(), size.cols, size.rows, &thumb, &params, nullptr), GFL_NO_ERROR);
+            EXPECT_TRUE(SamePixels(ZImage(thumb), expected)) << format << " " << bits << " " << size.w;
         }
     }
 

@@ -398,8 +398,9 @@ TEST(ZImageResize, MatchesDoublePrecisionReferences)
         int w, h, cols, rows;
         bool area;
     };
-    const Case cases[] = {{37, 23, 15, 9, true}, {40, 20, 10, 5, true}, {13, 11, 5, 4, true},
-                          {11, 9, 29, 31, false}, {16, 8, 40, 20, false}};
+    const Case cases[] = {{37, 23, 15, 9, true},   {40, 20, 10, 5, true},    {13, 11, 5, 4, true},
+                          {400, 300, 37, 29, true}, // reduced in several bands of rows
+                          {11, 9, 29, 31, false},   {16, 8, 40, 20, false}};
     for (const int bits : {8, 16, 32})
         for (const int channels : {1, 3})
             for (const Case& k : cases)

@@ -159,3 +159,23 @@ TEST(ForgedSizes, TallUncompressedTiffIsRefusedBeforeDecoding)
     // The same file unpatched loads in the same child.
     EXPECT_EQ(ThumbnailWithin(strip, 100u << 20), GFL_NO_ERROR);
 }
+
+// A thumbnail holds one band of source rows, not the picture: a 6000 x 4000
+// RGB PNG (72 MB of pixels) reduces within 40 MB more address space.
+TEST(ForgedSizes, ThumbnailsHoldOneBandOfRows)
+{
+    const auto folder = TempFolder();
+    BitmapPtr big = NewPicture(GFL_RGB, 6000, 4000, 8);
+    for (int y = 0; y < 4000; ++y)
+        for (int x = 0; x < 6000; ++x)
+        {
+            uint8_t* p = big->Data + size_t(y) * big->BytesPerLine + size_t(x) * 3;
+            p[0] = uint8_t(x / 24);
+            p[1] = uint8_t(y / 16);
+            p[2] = uint8_t((x ^ y) & 0x40);
+        }
+    const std::string path = (folder / "big.png").string();
+    ASSERT_EQ(Save(path, *big, "png", -1, 1), GFL_NO_ERROR);
+    big.reset();
+    EXPECT_EQ(ThumbnailWithin(path, 40u << 20), GFL_NO_ERROR);
+}

@@ -1,0 +1,38 @@
+// The kit's streaming side of the one resampler: a reduction fed source rows
+// top to bottom, holding one band of them at a time.
+#pragma once
+
+#include "imagekit/ImageKit.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace imagekit
+{
+// Area reduction (both sides shrink) of a width x height picture into the
+// cols x rows block at dst, fed one source row at a time. It runs the very
+// band calls ResizePixels makes on a whole picture, so both give the same
+// pixels; memory is one band of source rows.
+class BandReducer
+{
+public:
+    BandReducer(int width, int height, uint8_t* dst, int cols, int rows, int dstStep, int channels, int bits);
+    // Sizes the band and the work buffer; GFL_ERROR_NO_MEMORY when they
+    // cannot be had.
+    GflError start();
+    // The next source row (width x channels samples of bits).
+    GflError putRow(const uint8_t* row);
+
+private:
+    int m_width, m_height;
+    uint8_t* m_dst;
+    int m_cols, m_rows, m_dstStep, m_channels, m_bits;
+    size_t m_line = 0;
+    std::vector<uint8_t> m_band;  // source rows m_bandFirst, m_bandFirst + 1, ...
+    int m_bandFirst = 0;
+    int m_bandRows = 0;
+    int m_nextDstRow = 0;
+    int m_received = 0;
+    std::vector<uint8_t> m_work;
+};
+}  // namespace imagekit
