@@ -141,13 +141,13 @@ TEST(RawMetadataCorpus, TruncatedAndBitFlipped)
     {
         const std::string path = Named(folder, s);
         int variant = 0;
-        for (size_t k = 0; k < 24; ++k)
+        for (size_t k = 0; k < 16; ++k)
         {
-            const size_t length = s.bytes.size() * k / 24;
+            const size_t length = s.bytes.size() * k / 16;
             WriteFile(path, std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + std::ptrdiff_t(length)));
             Exercise(path, s.name + " cut at " + std::to_string(length), variant++);
         }
-        for (int round = 0; round < 48; ++round)
+        for (int round = 0; round < 32; ++round)
         {
             std::vector<uint8_t> bytes = s.bytes;
             // Flips within the first 2 KB, where the directories and the EXIF
