@@ -248,6 +248,10 @@ void ZImage::Write(const std::string& path, std::string format, int quality) con
     GflSaveParams params;
     DefaultSaveParams(&params);
     SetSaveQuality(format, quality, &params);
+    // EXR's own default is lossless PIZ: the shared default setting 6 would
+    // mean B44, which loses data without a word.
+    if (format == "exr" && quality == -1)
+        params.Compression = 4;
     params.FormatIndex = FormatIndexByName(format.c_str());
 
     // The kit writes beside the target and renames only a complete file, so a

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "imagekit/ImageKit.h"
+#include "imagekit/KitModule.h"
 #include "imagekit/PixelConvert.h"
 
 #include <cstdint>
@@ -57,13 +58,29 @@ using FormatWriter = GflError (*)(FILE* file, const GflBitmap& bitmap, const Gfl
 using FormatRecogniser = bool (*)(const uint8_t* head, size_t size);
 using ReaderMaker = std::unique_ptr<PictureReader> (*)(FILE* file, const ReaderOptions& options);
 
+// Row flags.
+constexpr uint32_t kTryByContent = 1;  // tried on files whose extension names no format
+
+// A format: either the kit's own code (recogniser, reader, writer on C
+// streams) or a format module's (reader on a lent handle, writer on a new
+// file, type list).
 struct FormatRow
 {
+    uint32_t flags;
     const char* name;         // short name, as FormatIndexByName takes it
     const char* description;  // shown in GflFileInformation
+    const char* extensions;   // lower case, blank-separated
     FormatRecogniser recognise;
     ReaderMaker makeReader;
     FormatWriter write;
+    ModuleReader moduleRead = nullptr;
+    ModuleWriter moduleWrite = nullptr;
+    ModuleTypeList typeList = nullptr;
+
+    bool reads() const { return makeReader || moduleRead; }
+    bool writes() const { return write || moduleWrite; }
+    // The extension (without its dot, any case) is one of the row's.
+    bool lists(const char* extension) const;
 };
 
 int FormatCount();
@@ -88,4 +105,30 @@ GflError WriteTiff(FILE* file, const GflBitmap& bitmap, const GflSaveParams& par
 std::unique_ptr<PictureReader> MakeRawReader(FILE* file, const ReaderOptions& options);
 // Index of the "raw" row.
 int RawFormatIndex();
+
+// Loads the file through one module reader, as a table row holding it would
+// (box 0 x 0: a full load); for the framework's tests.
+GflError LoadWithModule(const char* path, ModuleReader reader, const GflLoadParams* params, int boxWidth,
+                        int boxHeight, GflBitmap** bitmap, GflFileInformation* info);
+
+// Saves through a module's writer into the file at path.
+GflError SaveWithModule(const FormatRow& format, const char* path, const GflBitmap& bitmap,
+                        const GflSaveParams& params);
+
+// Radiance HDR (a module).
+KitStatus HdrLoad(GflIoHandle* handle, GflLoadContext* context);
+KitStatus HdrSave(const GflIoSource* source, GflSaveContext* context);
+void HdrFormatTypes(uint32_t types[7]);
+
+// OpenEXR (a module).
+KitStatus ExrLoad(GflIoHandle* handle, GflLoadContext* context);
+KitStatus ExrSave(const GflIoSource* source, GflSaveContext* context);
+void ExrFormatTypes(uint32_t types[7]);
+
+// Photoshop documents (modules).
+KitStatus PsdLoad(GflIoHandle* handle, GflLoadContext* context);
+KitStatus PsbLoad(GflIoHandle* handle, GflLoadContext* context);
+KitStatus PsdSave(const GflIoSource* source, GflSaveContext* context);
+KitStatus PsbSave(const GflIoSource* source, GflSaveContext* context);
+void PsdFormatTypes(uint32_t types[7]);
 }  // namespace imagekit

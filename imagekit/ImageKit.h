@@ -1,6 +1,7 @@
 // The image-format kit: the bitmap record that pictures live in, loading and
-// saving picture files (JPEG, PNG, TIFF), thumbnails, resizing and colour
-// changes. Callers include this header only.
+// saving picture files (JPEG, PNG, TIFF, Radiance HDR, OpenEXR, PSD/PSB;
+// camera raw files are read), thumbnails, metadata, resizing, canvas and colour changes. Callers
+// include this header only; format modules also KitModule.h.
 //
 // Conventions shared by every call:
 // - Calls that can fail return a GflError: 0 success, one of the GFL_ERROR_*
@@ -281,15 +282,21 @@ void FreeFileInformation(GflFileInformation* info);
 // Defaults: FormatIndex -1, Quality 70, Compression 6.
 void DefaultSaveParams(GflSaveParams* params);
 
-// Index of the format with this short name ("jpeg", "png", "tiff"; "hdri",
-// "exr", "psd", "psb" once their modules are in), or -1.
+// Index of the format with this short name ("jpeg", "png", "tiff", "hdri",
+// "exr", "psd", "psb", "raw"), or -1. A load without
+// a format index tries raw files (by name) with LibRaw first, then the formats
+// listing the file's extension, then those that recognise a file by content.
 int32_t FormatIndexByName(const char* name);
 
 // Saves the record in params->FormatIndex's format. The file is written beside
 // the target and renamed over it only when complete, so a failed save never
 // leaves a damaged file in place of a good one. JPEG drops alpha and stores 8
 // bits; PNG stores 8 or 16 bits (float as 16); TIFF stores 8, 16 and float grey,
-// RGB and RGBA losslessly.
+// RGB and RGBA losslessly; HDR stores RGB as RGBE (Compression 0 flat
+// scanlines, otherwise run-length ones); EXR stores RGBA halves (Compression
+// 0 none, 1 RLE, 3 ZIP, 4 PIZ, 5 PXR24, 6 B44, 7 B44A, others ZIPS); PSD and
+// PSB store one flat picture (grey or RGB, with alpha, 8 or 16 bits; float
+// as 32-bit, which no reader takes).
 GflError SaveBitmap(const char* filename, const GflBitmap* bitmap, const GflSaveParams* params);
 
 // A fill colour, each component on the 8-bit scale (0 to 255); pictures of

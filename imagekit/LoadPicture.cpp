@@ -2,9 +2,10 @@
 // table and turns the reader's rows into a record.
 #include "imagekit/Bitmap.h"
 #include "imagekit/FormatTable.h"
+#include "imagekit/KitIo.h"
 #include "imagekit/Metadata.h"
-#include "imagekit/PixelResize.h"
-#include "primitives/Primitives.h"
+#include "imagekit/ModuleLoad.h"
+#include "imagekit/RecordBuilder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,40 +53,9 @@ struct FileCloser
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// The record type a load delivers for rows of the given layout.
-GflBitmapType PlainType(const PixelLayout& rows)
-{
-    if (rows.channels == 1)
-        return GFL_GREY;
-    return rows.a >= 0 ? GFL_RGBA : GFL_RGB;
-}
-
 bool ForceableType(GflBitmapType type)
 {
     return type == GFL_GREY || LayoutOfType(type, 8).r >= 0;
-}
-
-// The size that fits a picture of width x height into boxWidth x boxHeight
-// keeping its proportions; never larger than the picture.
-void FitInto(int width, int height, int boxWidth, int boxHeight, int* outWidth, int* outHeight)
-{
-    if (width <= boxWidth && height <= boxHeight)
-    {
-        *outWidth = width;
-        *outHeight = height;
-        return;
-    }
-    const int64_t W = width, H = height;
-    if (W * boxHeight >= H * boxWidth)
-    {
-        *outWidth = boxWidth;
-        *outHeight = int(std::clamp<int64_t>((H * boxWidth * 2 + W) / (2 * W), 1, boxHeight));
-    }
-    else
-    {
-        *outHeight = boxHeight;
-        *outWidth = int(std::clamp<int64_t>((W * boxHeight * 2 + H) / (2 * H), 1, boxWidth));
-    }
 }
 
 struct Job
@@ -96,6 +66,122 @@ struct Job
     int boxWidth;
     int boxHeight;
 };
+
+// An attempt's answer when the row does not take the file: the next row is tried.
+constexpr GflError kNotThisFormat = -1;
+
+// One load through the kit's own reader code.
+GflError ReadWithReader(const Job& job, const GflLoadParams& params, std::unique_ptr<PictureReader> reader,
+                        GflFileInformation& info, GflFileInformation* infoOut, GflBitmap** out)
+{
+    if (infoOut)
+        *infoOut = info;
+    if (reader->width < 1 || reader->height < 1)
+        return GFL_ERROR_FILE_READ;
+    int outWidth = reader->width, outHeight = reader->height;
+    if (job.thumbnail)
+    {
+        const int width = info.Width > 0 ? info.Width : reader->width;
+        const int height = info.Height > 0 ? info.Height : reader->height;
+        FitInto(width, height, job.boxWidth, job.boxHeight, &outWidth, &outHeight);
+        if (const GflError e = reader->reduceTo(outWidth, outHeight))
+            return e;
+    }
+    RecordBuilder builder(params);
+    if (const GflError e = builder.begin(reader->layout, reader->width, reader->height, outWidth, outHeight))
+        return e;
+    builder.record()->Xdpi = info.Xdpi;
+    builder.record()->Ydpi = info.Ydpi;
+    if (const GflError e = reader->start())
+        return e;
+    // start may settle the rows' size (a development): it must be the one announced.
+    if (reader->width != builder.rowsWidth() || reader->height != builder.rowsHeight())
+        return GFL_ERROR_FILE_READ;
+    // Readers that hold the whole picture already write it in one go.
+    if (builder.direct() && reader->canReadAll())
+    {
+        if (const GflError e = reader->readAll(builder.record()->Data, builder.record()->BytesPerLine))
+            return e;
+        builder.allRowsWritten();
+    }
+    while (uint8_t* row = builder.rowTarget())
+    {
+        if (const GflError e = reader->readRow(row))
+            return e;
+        if (const GflError e = builder.commitRow())
+            return e;
+    }
+    return builder.finish(out);
+}
+
+// One load through a format module, on the kit's file lent to it.
+GflError ReadWithModule(const Job& job, const GflLoadParams& params, const FormatRow& format, FILE* file,
+                        GflFileInformation& info, GflFileInformation* infoOut, GflBitmap** out)
+{
+    GflIoHandle handle{file, false};
+    ModuleLoad load(params, job.thumbnail ? job.boxWidth : 0, job.thumbnail ? job.boxHeight : 0, &info,
+                    format.description);
+    GflLoadContext context;
+    std::memset(&context, 0, sizeof(context));
+    context.Thumbnail = job.thumbnail;
+    context.WantedWidth = job.thumbnail ? job.boxWidth : 0;
+    context.WantedHeight = job.thumbnail ? job.boxHeight : 0;
+    context.KeepDepth = (params.Flags & GFL_LOAD_ORIGINAL_DEPTH) != 0;
+    context.Path = job.filename;
+    context.Kit = &load;
+    const KitStatus status = format.moduleRead(&handle, &context);
+    if (status == KIT_NOT_THIS_FORMAT)
+        return kNotThisFormat;
+    if (load.begun && infoOut)
+        *infoOut = info;
+    if (status != KIT_OK)
+        return LoadStatusToError(status);
+    // A module that ends without its rows has read a broken file.
+    if (!load.begun)
+        return GFL_ERROR_FILE_READ;
+    return load.builder.finish(out);
+}
+
+// Tries one row on the file: kNotThisFormat, a code, or success with *out set.
+GflError Attempt(const Job& job, const GflLoadParams& params, int index, FILE* file, const uint8_t* head,
+                 size_t headSize, bool named, const GflFileInformation& start, GflFileInformation* infoOut,
+                 GflBitmap** out)
+{
+    const FormatRow& format = *FormatAt(index);
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return GFL_ERROR_FILE_READ;
+    GflFileInformation info = start;
+    info.FormatIndex = index;
+    std::snprintf(info.FormatName, sizeof(info.FormatName), "%s", format.name);
+    std::snprintf(info.Description, sizeof(info.Description), "%s", format.description);
+    info.NumberOfImages = 1;
+    if (format.moduleRead)
+        return ReadWithModule(job, params, format, file, info, infoOut, out);
+    if (!format.makeReader)
+        return kNotThisFormat;
+    if (!named && format.recognise && !format.recognise(head, headSize))
+        return kNotThisFormat;
+    ReaderOptions options;
+    options.embeddedThumbnail = job.thumbnail && (params.Flags & GFL_LOAD_EMBEDDED_THUMBNAIL) != 0;
+    options.path = job.filename;
+    options.params = &params;
+    std::unique_ptr<PictureReader> reader = format.makeReader(file, options);
+    if (!reader)
+        return GFL_ERROR_NO_MEMORY;
+    if (const GflError e = reader->readHeader(info))
+        // Raw files are named by their extension and have no common
+        // signature: when LibRaw refuses one, the content decides.
+        return index == RawFormatIndex() && !named ? kNotThisFormat : e;
+    return ReadWithReader(job, params, std::move(reader), info, infoOut, out);
+}
+
+// The file's extension without its dot, or "".
+const char* Extension(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(slash ? slash : path, '.');
+    return dot ? dot + 1 : "";
+}
 
 GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
 {
@@ -128,170 +214,47 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
 
     uint8_t head[16] = {};
     const size_t headSize = std::fread(head, 1, sizeof(head), file.get());
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return GFL_ERROR_FILE_READ;
-    ReaderOptions options;
-    options.embeddedThumbnail = job.thumbnail && (params.Flags & GFL_LOAD_EMBEDDED_THUMBNAIL) != 0;
-    options.path = job.filename;
-    options.params = &params;
 
+    GflBitmap* made = nullptr;
+    GflError e = kNotThisFormat;
     int index = params.FormatIndex;
-    std::unique_ptr<PictureReader> reader;
     if (index >= 0)
     {
         const FormatRow* row = FormatAt(index);
-        if (!row || !row->makeReader)
+        if (!row || !row->reads())
             return GFL_ERROR_BAD_FORMAT_INDEX;
+        e = Attempt(job, params, index, file.get(), head, headSize, true, info, infoOut, &made);
     }
-    else if (IsRawFileName(job.filename))
+    else
     {
-        // Raw files are named by their extension and have no common
-        // signature: LibRaw decides, and when it refuses the content does.
-        GflFileInformation tried = info;
-        reader = FormatAt(RawFormatIndex())->makeReader(file.get(), options);
-        if (reader && reader->readHeader(tried) == GFL_NO_ERROR)
-        {
-            index = RawFormatIndex();
-            info = tried;
-        }
-        else
-        {
-            reader.reset();
-            if (std::fseek(file.get(), 0, SEEK_SET) != 0)
-                return GFL_ERROR_FILE_READ;
-        }
+        // Raw files first (by name), then the rows listing the extension in
+        // table order, then every row that may recognise a file by content.
+        std::vector<bool> tried(size_t(FormatCount()), false);
+        auto attempt = [&](int i) {
+            tried[size_t(i)] = true;
+            e = Attempt(job, params, i, file.get(), head, headSize, false, info, infoOut, &made);
+            if (e == kNotThisFormat)
+                return false;
+            index = i;
+            return true;
+        };
+        bool done = IsRawFileName(job.filename) && attempt(RawFormatIndex());
+        const char* extension = Extension(job.filename);
+        for (int i = 0; i < FormatCount() && !done; ++i)
+            if (!tried[size_t(i)] && FormatAt(i)->reads() && FormatAt(i)->lists(extension))
+                done = attempt(i);
+        for (int i = 0; i < FormatCount() && !done; ++i)
+            if (!tried[size_t(i)] && FormatAt(i)->reads() && (FormatAt(i)->flags & kTryByContent))
+                done = attempt(i);
     }
-    if (index < 0)
-    {
-        for (int i = 0; i < FormatCount() && index < 0; ++i)
-            if (FormatAt(i)->recognise && FormatAt(i)->recognise(head, headSize))
-                index = i;
-        if (index < 0)
-            return GFL_ERROR_UNKNOWN_FORMAT;
-    }
-    const FormatRow& format = *FormatAt(index);
-    info.FormatIndex = index;
-    std::snprintf(info.FormatName, sizeof(info.FormatName), "%s", format.name);
-    std::snprintf(info.Description, sizeof(info.Description), "%s", format.description);
-    info.NumberOfImages = 1;
-
-    if (!reader)
-    {
-        reader = format.makeReader(file.get(), options);
-        if (!reader)
-            return GFL_ERROR_NO_MEMORY;
-        if (const GflError e = reader->readHeader(info))
-            return e;
-    }
-    if (infoOut)
-        *infoOut = info;
-    if (reader->width < 1 || reader->height < 1)
-        return GFL_ERROR_FILE_READ;
-    // One decoded row (at most 4 samples of 4 bytes a pixel) stays within
-    // the limit of a whole record.
-    if (int64_t(reader->width) * 16 >= kMaxPixelBytes)
-        return GFL_ERROR_NO_MEMORY;
-
-    int outWidth = reader->width, outHeight = reader->height;
-    if (job.thumbnail)
-    {
-        const int width = info.Width > 0 ? info.Width : reader->width;
-        const int height = info.Height > 0 ? info.Height : reader->height;
-        FitInto(width, height, job.boxWidth, job.boxHeight, &outWidth, &outHeight);
-        if (const GflError e = reader->reduceTo(outWidth, outHeight))
-            return e;
-    }
-
-    // Delivered layout: the file's rows made grey, RGB or RGBA (or the forced
-    // type) at 8 bits, or at their own depth when asked to keep it.
-    const PixelLayout& rows = reader->layout;
-    const GflBitmapType type = forced ? params.ColorModel : PlainType(rows);
-    const int bits = (params.Flags & GFL_LOAD_ORIGINAL_DEPTH) ? rows.bits : 8;
-    const PixelLayout want = LayoutOfType(type, bits);
-
-    GflBitmap* made = nullptr;
-    if (const GflError e = NewBitmap(type, outWidth, outHeight, bits, params.LinePadding, false, &made))
+    if (e == kNotThisFormat)
+        return GFL_ERROR_UNKNOWN_FORMAT;
+    if (e)
         return e;
     std::unique_ptr<GflBitmap, void (*)(GflBitmap*)> owner(made, FreeBitmap);
-    made->Xdpi = info.Xdpi;
-    made->Ydpi = info.Ydpi;
-
-    if (const GflError e = reader->start())
-        return e;
-    // A reduced picture goes through the one resampler after the reader's own
-    // cheap reduction (JPEG's DCT scaling). An area reduction takes the rows
-    // as they come and holds one band of them; anything else (a side that
-    // keeps its size) is decoded whole first.
-    const bool resample = outWidth != reader->width || outHeight != reader->height;
-    const bool banded =
-        resample && ResizeInterpolation(reader->width, reader->height, outWidth, outHeight, false) == InterpSuperSample;
-    const bool direct = !resample && want == rows;
-    const size_t used = size_t(outWidth) * want.bytesPerPixel();
-    const size_t sourceLine = size_t(reader->width) * want.bytesPerPixel();
-    if (resample && !banded && int64_t(sourceLine) * reader->height >= kMaxPixelBytes)
-        return GFL_ERROR_NO_MEMORY;
-    std::vector<uint8_t> decoded(direct ? 0 : size_t(reader->width) * rows.bytesPerPixel());
-    std::vector<uint8_t> converted(banded ? sourceLine : 0);
-    // From the hooks like the records, not cleared: pages are touched only as
-    // rows arrive.
-    std::unique_ptr<uint8_t, void (*)(void*)> source(
-        resample && !banded ? static_cast<uint8_t*>(KitMalloc(sourceLine * reader->height)) : nullptr, KitFree);
-    if (resample && !banded && !source)
-        return GFL_ERROR_NO_MEMORY;
-    BandReducer reducer(reader->width, reader->height, made->Data, outWidth, outHeight, int(made->BytesPerLine),
-                        want.channels, bits);
-    if (banded)
-        if (const GflError e = reducer.start())
-            return e;
-
-    // Readers that hold the whole picture already write it in one go.
-    bool whole = false;
-    if (direct && reader->canReadAll())
-    {
-        if (const GflError e = reader->readAll(made->Data, made->BytesPerLine))
-            return e;
-        whole = true;
-        for (int y = 0; y < outHeight; ++y)
-            std::memset(made->Data + size_t(y) * made->BytesPerLine + used, 0, made->BytesPerLine - used);
-    }
-    for (int y = 0; y < reader->height && !whole; ++y)
-    {
-        uint8_t* line = banded   ? converted.data()
-                        : resample ? source.get() + sourceLine * y
-                                   : made->Data + size_t(y) * made->BytesPerLine;
-        if (direct)
-        {
-            if (const GflError e = reader->readRow(line))
-                return e;
-        }
-        else
-        {
-            if (const GflError e = reader->readRow(decoded.data()))
-                return e;
-            ConvertRow(decoded.data(), rows, line, want, reader->width, params.DefaultAlpha);
-        }
-        if (banded)
-        {
-            if (const GflError e = reducer.putRow(line))
-                return e;
-        }
-        else if (!resample)
-        {
-            std::memset(line + used, 0, made->BytesPerLine - used);
-        }
-    }
-    if (resample && !banded)
-    {
-        if (const GflError e = ResizePixels(source.get(), reader->width, reader->height, int(sourceLine), made->Data,
-                                            outWidth, outHeight, int(made->BytesPerLine), want.channels, bits, false))
-            return e;
-    }
-    if (resample)
-        for (int y = 0; y < outHeight && used < made->BytesPerLine; ++y)
-            std::memset(made->Data + size_t(y) * made->BytesPerLine + used, 0, made->BytesPerLine - used);
+    const char* name = FormatAt(index)->name;
     if (params.Flags & GFL_LOAD_METADATA)
-        AttachMetadata(job.filename, made,
-                       std::strcmp(format.name, "tiff") == 0 || std::strcmp(format.name, "raw") == 0);
+        AttachMetadata(job.filename, made, std::strcmp(name, "tiff") == 0 || std::strcmp(name, "raw") == 0);
     *bitmap = owner.release();
     return GFL_NO_ERROR;
 }
@@ -315,6 +278,34 @@ GflError LoadBitmap(const char* filename, GflBitmap** bitmap, const GflLoadParam
 {
     return Guarded(Job{filename, params, false, 0, 0}, bitmap, info);
 }
+
+namespace imagekit
+{
+GflError LoadWithModule(const char* path, ModuleReader reader, const GflLoadParams* params, int boxWidth,
+                        int boxHeight, GflBitmap** bitmap, GflFileInformation* info)
+{
+    GflLoadParams defaults;
+    DefaultLoadParams(&defaults);
+    const GflLoadParams& p = params ? *params : defaults;
+    const Job job{path, &p, boxWidth > 0, boxWidth, boxHeight};
+    *bitmap = nullptr;
+    File file(std::fopen(path, "rb"));
+    if (!file)
+        return GFL_ERROR_FILE_OPEN;
+    FormatRow row{0, "test", "Test module", "", nullptr, nullptr, nullptr, reader};
+    GflFileInformation local;
+    std::memset(&local, 0, sizeof(local));
+    try
+    {
+        const GflError e = ReadWithModule(job, p, row, file.get(), local, info, bitmap);
+        return e == kNotThisFormat ? GFL_ERROR_UNKNOWN_FORMAT : e;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return GFL_ERROR_NO_MEMORY;
+    }
+}
+}  // namespace imagekit
 
 GflError LoadThumbnail(const char* filename, int32_t width, int32_t height, GflBitmap** bitmap,
                        const GflLoadParams* params, GflFileInformation* info)

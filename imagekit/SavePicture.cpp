@@ -76,12 +76,26 @@ GflError WriteInto(FILE* file, const FormatRow& format, const GflBitmap& bitmap,
     return GFL_NO_ERROR;
 }
 
+// A module writes a file it opens itself by name: the new file is made, then
+// handed over by its path.
+GflError WriteModule(const char* path, const FormatRow& format, const GflBitmap& bitmap, const GflSaveParams& params)
+{
+    try
+    {
+        return SaveWithModule(format, path, bitmap, params);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return GFL_ERROR_NO_MEMORY;
+    }
+}
+
 GflError Save(const char* filename, const GflBitmap* bitmap, const GflSaveParams* params)
 {
     if (!filename || !*filename || !params)
         return GFL_ERROR_BAD_PARAMETERS;
     const FormatRow* format = FormatAt(params->FormatIndex);
-    if (!format || !format->write)
+    if (!format || !format->writes())
         return GFL_ERROR_BAD_FORMAT_INDEX;
     if (const GflError e = CheckBitmap(bitmap))
         return e;
@@ -100,6 +114,8 @@ GflError Save(const char* filename, const GflBitmap* bitmap, const GflSaveParams
     {
         if (S_ISDIR(st.st_mode))
             return GFL_ERROR_FILE_CREATE;
+        if (!format->write)
+            return WriteModule(path.c_str(), *format, *bitmap, *params);
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f)
             return GFL_ERROR_FILE_CREATE;
@@ -112,13 +128,29 @@ GflError Save(const char* filename, const GflBitmap* bitmap, const GflSaveParams
     FILE* f = CreateSibling(path, exists ? &st : nullptr, &temp);
     if (!f)
         return GFL_ERROR_FILE_CREATE;
-    GflError e = WriteInto(f, *format, *bitmap, *params);
+    GflError e = GFL_NO_ERROR;
+    if (format->write)
+    {
+        e = WriteInto(f, *format, *bitmap, *params);
+    }
+    else
+    {
+        if (std::fclose(f) != 0)
+        {
+            unlink(temp.c_str());
+            return GFL_ERROR_FILE_CREATE;
+        }
+        e = WriteModule(temp.c_str(), *format, *bitmap, *params);
+        f = e ? nullptr : std::fopen(temp.c_str(), "rb");
+        if (!e && !f)
+            e = GFL_ERROR_FILE_WRITE;
+    }
     // Replacing a good file: the new bytes reach the disk before the rename, so
     // a power cut leaves the old file or the new one, never an empty one. New
     // files (every tile of an export) skip the sync: they have nothing to lose.
     if (!e && exists && fsync(fileno(f)) != 0)
         e = GFL_ERROR_FILE_WRITE;
-    if (std::fclose(f) != 0 && !e)
+    if (f && std::fclose(f) != 0 && !e)
         e = GFL_ERROR_FILE_WRITE;
     if (!e && std::rename(temp.c_str(), path.c_str()) != 0)
         e = GFL_ERROR_FILE_CREATE;

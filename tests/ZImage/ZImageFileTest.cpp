@@ -82,7 +82,7 @@ TEST(ZImageFile, WriteMapsFormatAndQualityIntoTheFile)
 {
     const fs::path folder = TempFolder();
     const ZImage rgb = Picture(64, 48, GFL_RGB, 8);
-    enum Kind { Jpeg, Tiff, Png };
+    enum Kind { Jpeg, Tiff, Png, Hdr, Exr };
     struct Case
     {
         const char* format;
@@ -102,6 +102,16 @@ TEST(ZImageFile, WriteMapsFormatAndQualityIntoTheFile)
         {"PNG", 9, Png, 3},
         {"png", 0, Png, 0},
         {"png", -1, Png, 2},      // the kit's level 6
+        {"HDR", 0, Hdr, 0},       // flat scanlines
+        {"hdr", 1, Hdr, 1},       // run-length scanlines
+        {"hdri", -1, Hdr, 1},     // the kit's setting 6: run-length
+        {"exr", 0, Exr, 4},       // EXR compression codes: 0 none, 2 ZIPS, 3 ZIP, 4 PIZ, 7 B44A
+        {"EXR", 9, Exr, 4},
+        {"exr", 1, Exr, 0},
+        {"exr", 3, Exr, 2},
+        {"exr", 4, Exr, 3},
+        {"exr", 8, Exr, 7},
+        {"exr", -1, Exr, 4},      // lossless PIZ, not the shared default's B44
     };
     int n = 0;
     for (const Case& c : cases)
@@ -119,6 +129,31 @@ TEST(ZImageFile, WriteMapsFormatAndQualityIntoTheFile)
         case Png:
             EXPECT_EQ(PngLevelClass(ReadFile(path)), c.expected) << c.format << " " << c.quality;
             break;
+        case Exr:
+        {
+            static const char kName[] = "compression\0compression\0";
+            const std::vector<uint8_t> bytes = ReadFile(path);
+            int stored = -1;
+            for (size_t i = 0; i + sizeof(kName) + 5 < bytes.size() && stored < 0; ++i)
+                if (std::memcmp(bytes.data() + i, kName, sizeof(kName) - 1) == 0)
+                    stored = bytes[i + sizeof(kName) - 1 + 4];
+            EXPECT_EQ(stored, c.expected) << c.format << " " << c.quality;
+            break;
+        }
+        case Hdr:
+        {
+            // The first scanline after the resolution line starts 2, 2 when run-length encoded.
+            const std::vector<uint8_t> bytes = ReadFile(path);
+            const std::string text(bytes.begin(), bytes.end());
+            const size_t data = text.find("+X 64\n");
+            ASSERT_NE(data, std::string::npos) << c.format;
+            const bool rle = bytes[data + 6] == 2 && bytes[data + 7] == 2;
+            EXPECT_EQ(rle, c.expected == 1) << c.format << " " << c.quality;
+            ZImage back;
+            back.ID_Read(path, false);
+            EXPECT_EQ(back.getNCols(), 64);
+            break;
+        }
         }
     }
 }
@@ -186,13 +221,13 @@ TEST(ZImageFile, FailedSaveReportsTheKitCodeAndKeepsFiles)
 {
     const fs::path folder = TempFolder();
     const ZImage rgb = Picture(16, 8, GFL_RGB, 8);
-    const fs::path good = folder / "good.exr";
+    const fs::path good = folder / "good.bmp";
     rgb.Write(good.string(), "png", -1);
     const std::vector<uint8_t> before = ReadFile(good.string());
 
-    for (const char* format : {"exr", "HDR", "hdri", "bmp"})
+    for (const char* format : {"gif", "bmp"})
     {
-        for (const fs::path& target : {folder / "new.exr", good})
+        for (const fs::path& target : {folder / "new.bmp", good})
         {
             const ZException e = Caught([&] { rgb.Write(target.string(), format, 5); });
             EXPECT_EQ(std::string(e.what()),

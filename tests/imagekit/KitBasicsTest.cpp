@@ -38,8 +38,15 @@ TEST(KitBasics, FormatTable)
     EXPECT_EQ(FormatIndexByName("png"), 1);
     EXPECT_EQ(FormatIndexByName("tiff"), 2);
     EXPECT_EQ(FormatIndexByName("TIFF"), 2);
+    // A name is found at its first row.
+    EXPECT_EQ(FormatIndexByName("hdri"), 3);
+    EXPECT_EQ(FormatIndexByName("HDRI"), 3);
     // Rows kept for modules not yet in, and names the kit does not know.
-    for (const char* name : {"hdri", "exr", "psd", "psb", "jpg", "tif", "", "bmp"})
+    EXPECT_EQ(FormatIndexByName("exr"), 4);
+    EXPECT_EQ(FormatIndexByName("psd"), 5);
+    EXPECT_EQ(FormatIndexByName("psb"), 6);
+    EXPECT_EQ(FormatIndexByName("raw"), 7);
+    for (const char* name : {"jpg", "tif", "hdr", "", "bmp"})
         EXPECT_EQ(FormatIndexByName(name), -1) << name;
     EXPECT_EQ(FormatIndexByName(nullptr), -1);
 }
@@ -93,14 +100,17 @@ TEST(KitBasics, LoadsThatCannotStart)
     }
     EXPECT_EQ(LoadBitmap(DataFile("cmyk.jpg").c_str(), nullptr, nullptr, nullptr), GFL_ERROR_BAD_PARAMETERS);
 
-    // A format index that names a row without a reader, or none.
+    // A format index that names no row.
     GflLoadParams p = LoadParams();
     GflBitmap* b = nullptr;
-    for (int index : {3, 8, 100})
+    for (int index : {9, 100})
     {
         p.FormatIndex = index;
         EXPECT_EQ(LoadBitmap(DataFile("cmyk.jpg").c_str(), &b, &p, nullptr), GFL_ERROR_BAD_FORMAT_INDEX);
     }
+    // The HDR row, named, refuses a file that is no HDR.
+    p.FormatIndex = FormatIndexByName("hdri");
+    EXPECT_EQ(LoadBitmap(DataFile("cmyk.jpg").c_str(), &b, &p, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
     // The raw row, named, refuses a file LibRaw does not know.
     p.FormatIndex = FormatIndexByName("raw");
     EXPECT_EQ(p.FormatIndex, 7);

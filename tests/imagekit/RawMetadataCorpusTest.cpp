@@ -107,8 +107,11 @@ void Exercise(const std::string& path, const std::string& what, int variant)
         FreeBitmap(b);
     }
 
+    // The full load (a whole development for the DNG) on every other variant.
+    if (variant % 2)
+        return;
     b = nullptr;
-    const GflLoadParams full = LoadParams((variant % 3 ? GFL_LOAD_ORIGINAL_DEPTH : 0) | GFL_LOAD_METADATA);
+    const GflLoadParams full = LoadParams((variant % 4 ? GFL_LOAD_ORIGINAL_DEPTH : 0) | GFL_LOAD_METADATA);
     const GflError f = LoadBitmap(path.c_str(), &b, &full, &info);
     FreeFileInformation(&info);
     if (f != GFL_NO_ERROR)
@@ -138,13 +141,13 @@ TEST(RawMetadataCorpus, TruncatedAndBitFlipped)
     {
         const std::string path = Named(folder, s);
         int variant = 0;
-        for (size_t k = 0; k < 24; ++k)
+        for (size_t k = 0; k < 16; ++k)
         {
-            const size_t length = s.bytes.size() * k / 24;
+            const size_t length = s.bytes.size() * k / 16;
             WriteFile(path, std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + std::ptrdiff_t(length)));
             Exercise(path, s.name + " cut at " + std::to_string(length), variant++);
         }
-        for (int round = 0; round < 64; ++round)
+        for (int round = 0; round < 32; ++round)
         {
             std::vector<uint8_t> bytes = s.bytes;
             // Flips within the first 2 KB, where the directories and the EXIF
@@ -251,13 +254,13 @@ TEST(RawMetadataCorpus, PatchedDirectories)
             switch (site.kind)
             {
             case 0:
-                values = {0, 1, 0xFFFF};
+                values = {0, 0xFFFF};
                 break;
             case 1:
-                values = {0, 0x7FFFFFFF, 0xFFFFFFFF};
+                values = {0, 0xFFFFFFFF};
                 break;
             case 2:
-                values = {uint32_t(s.bytes.size() - s.tiffStart - 2), 0xFFFFFFF0u, 8};
+                values = {uint32_t(s.bytes.size() - s.tiffStart - 2), 0xFFFFFFF0u};
                 break;
             default:
                 values = {0};

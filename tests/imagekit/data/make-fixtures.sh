@@ -104,3 +104,31 @@ tiffcp -c jpeg:95 "$work/smooth.tif" ycbcrjpeg.tif
 raw2tiff -w 4 -l 3 -b 3 -p cielab "$work/lab.raw" lab.tif
 convert -size 16x8 -depth 8 "cmyk:$work/cmyk.raw" -sampling-factor 1x1 -quality 100 cmyk.jpg
 cjpeg -progressive -quality 95 -outfile progressive.jpg "$work/gradient.ppm"
+
+# Photoshop documents written by ImageMagick (the stand-in named convert in
+# /usr/local/bin is passed over), 40 x 30 from formula pixels:
+# red 6x, green 8y, blue 3(x + y); grey 5x + 2y; alpha 255 - 6x; 16-bit red
+# 1600x + 3, green 2100y + 5, blue 400(x + y); CMYK C 6x, M 8y, Y 0, K 20.
+im=/usr/bin/convert
+python3 - "$work" <<'PY'
+import struct, sys
+work = sys.argv[1]
+W, H = 40, 30
+def write(name, data):
+    with open(work + '/' + name, 'wb') as f:
+        f.write(bytes(data))
+write('psd-rgb.raw', [v for y in range(H) for x in range(W) for v in (6 * x, 8 * y, 3 * (x + y))])
+write('psd-rgba.raw', [v for y in range(H) for x in range(W) for v in (6 * x, 8 * y, 3 * (x + y), 255 - 6 * x)])
+write('psd-grey.raw', [5 * x + 2 * y for y in range(H) for x in range(W)])
+write('psd-cmyk.raw', [v for y in range(H) for x in range(W) for v in (6 * x, 8 * y, 0, 20)])
+with open(work + '/psd-rgb16.raw', 'wb') as f:
+    f.write(b''.join(struct.pack('>HHH', 1600 * x + 3, 2100 * y + 5, 400 * (x + y)) for y in range(H) for x in range(W)))
+PY
+"$im" -size 40x30 -depth 8 "rgb:$work/psd-rgb.raw" -compress None psd-rgb8.psd
+"$im" -size 40x30 -depth 8 "rgb:$work/psd-rgb.raw" -compress RLE psd-rgb8rle.psd
+"$im" -size 40x30 -depth 8 "rgb:$work/psd-rgb.raw" -compress RLE psd-rgb8.psb
+"$im" -size 40x30 -depth 16 -endian MSB "rgb:$work/psd-rgb16.raw" -compress RLE psd-rgb16.psd
+"$im" -size 40x30 -depth 8 "gray:$work/psd-grey.raw" -compress None psd-grey.psd
+"$im" -size 40x30 -depth 8 "rgba:$work/psd-rgba.raw" -compress RLE psd-rgba.psd
+"$im" -size 40x30 -depth 8 "cmyk:$work/psd-cmyk.raw" -compress None psd-cmyk.psd
+"$im" -size 40x30 -depth 8 "rgb:$work/psd-rgb.raw" -type Palette -colors 16 -compress None psd-palette.psd

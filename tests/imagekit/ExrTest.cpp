@@ -1,0 +1,259 @@
+// OpenEXR: 8-bit loads with the display gamma, float loads that keep the
+// halves, data windows, previews for thumbnails, compressions written, files
+// refused; and broken files (a corpus the sanitizer build runs).
+#include "KitTestSupport.h"
+#include "imagekit/ExrFormat.h"
+#include "imagekit/FormatTable.h"
+
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfPreviewImage.h>
+#include <OpenEXR/ImfRgbaFile.h>
+
+#include <cmath>
+#include <random>
+
+using namespace kittest;
+
+namespace
+{
+// Writes width x height pixels of value(x, y) in the data window starting at (x0, y0).
+void WriteExr(const std::string& path, int width, int height, Imf::RgbaChannels channels,
+              const std::function<Imf::Rgba(int, int)>& value, int x0 = 0, int y0 = 0, bool preview = false,
+              Imf::Compression compression = Imf::ZIP_COMPRESSION)
+{
+    Imf::Header header(Imath::Box2i({x0, y0}, {x0 + width - 1, y0 + height - 1}),
+                       Imath::Box2i({x0, y0}, {x0 + width - 1, y0 + height - 1}));
+    header.compression() = compression;
+    if (preview)
+    {
+        Imf::PreviewImage p(64, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                p.pixel(unsigned(x), unsigned(y)) = Imf::PreviewRgba(200, 40, 10, 255);
+        header.setPreviewImage(p);
+    }
+    Imf::RgbaOutputFile out(path.c_str(), header, channels);
+    std::vector<Imf::Rgba> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[size_t(y) * size_t(width) + size_t(x)] = value(x, y);
+    out.setFrameBuffer(pixels.data() - x0 - size_t(y0) * size_t(width), 1, size_t(width));
+    out.writePixels(height);
+}
+
+// The compression code stored in the file's header.
+int StoredCompression(const std::vector<uint8_t>& bytes)
+{
+    static const char kName[] = "compression\0compression\0";
+    for (size_t i = 0; i + sizeof(kName) + 5 < bytes.size(); ++i)
+        if (std::memcmp(bytes.data() + i, kName, sizeof(kName) - 1) == 0)
+            return bytes[i + sizeof(kName) - 1 + 4];
+    return -1;
+}
+
+TEST(Exr, EightBitLoadsApplyTheDisplayGamma)
+{
+    const auto folder = TempFolder();
+    const std::string rgb = (folder / "rgb.exr").string();
+    const float values[] = {1.0f, 0.5f, 0.0f, 4.0f, -1.0f, std::nanf("")};
+    WriteExr(rgb, 6, 2, Imf::WRITE_RGB, [&](int x, int) { return Imf::Rgba(values[x], values[x], 0.5f, 1.0f); });
+    BitmapPtr b = Load(rgb);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Type, GFL_RGB);
+    const uint32_t expected[] = {255, 186, 0, 255, 0, 0};
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(RawSample(*b, x, 1, 0), expected[x]) << x;
+    EXPECT_EQ(RawSample(*b, 0, 0, 2), 186u);
+
+    const std::string rgba = (folder / "rgba.exr").string();
+    WriteExr(rgba, 3, 3, Imf::WRITE_RGBA, [](int, int) { return Imf::Rgba(0.25f, 1.0f, 2.0f, 0.5f); });
+    GflFileInformation info;
+    b = Load(rgba, 0, &info);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Type, GFL_RGBA);
+    EXPECT_EQ(RawSample(*b, 2, 2, 3), 186u);  // gamma on alpha too
+    EXPECT_EQ(info.ComponentsPerPixel, 4);
+    EXPECT_EQ(info.BitsPerComponent, 32);
+    EXPECT_STREQ(info.Description, "OpenEXR");
+    EXPECT_EQ(IExr::HalfToByte(half(0.5f).bits()), 186);
+}
+
+TEST(Exr, FloatLoadsKeepTheHalvesAndTheDataWindow)
+{
+    const std::string path = (TempFolder() / "window.exr").string();
+    auto value = [](int x, int y) { return Imf::Rgba(half(0.1f * x + 0.01f), half(-0.3f * y), half(65504.0f), half(0.75f)); };
+    WriteExr(path, 7, 5, Imf::WRITE_RGBA, value, 10, 20);
+    BitmapPtr b = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->Width, 7);  // xMax - 9 = 16 - 9
+    ASSERT_EQ(b->Height, 5);
+    EXPECT_EQ(b->BitsPerComponent, 32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+        {
+            const Imf::Rgba v = value(x, y);
+            ASSERT_EQ(float(Sample(*b, x, y, 0)), float(v.r)) << x << "," << y;
+            ASSERT_EQ(float(Sample(*b, x, y, 1)), float(v.g)) << x << "," << y;
+            ASSERT_EQ(float(Sample(*b, x, y, 2)), 65504.0f);
+            ASSERT_EQ(float(Sample(*b, x, y, 3)), 0.75f);
+        }
+}
+
+TEST(Exr, LuminanceOnlyFilesAreRefused)
+{
+    const std::string path = (TempFolder() / "y.exr").string();
+    {
+        Imf::Header header(4, 4);
+        header.channels().insert("Y", Imf::Channel(Imf::HALF));
+        Imf::OutputFile out(path.c_str(), header);
+        std::vector<half> ys(16, half(0.5f));
+        Imf::FrameBuffer fb;
+        fb.insert("Y", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(ys.data()), sizeof(half), 4 * sizeof(half)));
+        out.setFrameBuffer(fb);
+        out.writePixels(4);
+    }
+    GflBitmap* b = nullptr;
+    EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
+    EXPECT_EQ(b, nullptr);
+}
+
+TEST(Exr, PreviewServesThumbnailsEvenOverDamagedPixels)
+{
+    const std::string path = (TempFolder() / "preview.exr").string();
+    auto noise = [](int x, int y) {
+        const float v = float((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) % 1000) / 1000.0f;
+        return Imf::Rgba(v, 1.0f - v, v * 0.5f, 1.0f);
+    };
+    WriteExr(path, 640, 320, Imf::WRITE_RGBA, noise, 0, 0, true);
+    std::vector<uint8_t> bytes = ReadFile(path);
+    // Damage the pixel blocks (the file's second half; the header with its
+    // preview takes a few kilobytes at the start).
+    ASSERT_GT(bytes.size(), 100000u);
+    for (size_t i = bytes.size() / 2; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7);
+    WriteFile(path, bytes);
+    GflLoadParams p = LoadParams(0x6430);
+    p.ColorModel = GFL_RGBA;
+    GflBitmap* b = nullptr;
+    GflFileInformation info;
+    ASSERT_EQ(LoadThumbnail(path.c_str(), 96, 96, &b, &p, &info), GFL_NO_ERROR);
+    BitmapPtr thumb(b);
+    EXPECT_EQ(thumb->Width, 96);
+    EXPECT_EQ(thumb->Height, 48);
+    EXPECT_EQ(RawSample(*thumb, 10, 10, 0), 200u);  // the preview's colour
+    EXPECT_EQ(info.Width, 640);
+    EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_FILE_READ);
+    EXPECT_EQ(b, nullptr);
+}
+
+TEST(Exr, SavesWriteTheirCompressionAndRoundTrip)
+{
+    const auto folder = TempFolder();
+    BitmapPtr picture = NewPicture(GFL_RGB, 20, 10, 32);
+    FillPattern(*picture, false);
+    struct Case
+    {
+        int setting;
+        int stored;
+    };
+    const Case cases[] = {{0, Imf::NO_COMPRESSION}, {1, Imf::RLE_COMPRESSION}, {2, Imf::ZIPS_COMPRESSION},
+                          {3, Imf::ZIP_COMPRESSION}, {4, Imf::PIZ_COMPRESSION}, {7, Imf::B44A_COMPRESSION},
+                          {9, Imf::ZIPS_COMPRESSION}, {200, Imf::ZIPS_COMPRESSION}};
+    for (const Case& c : cases)
+    {
+        const std::string path = (folder / "out.exr").string();
+        ASSERT_EQ(Save(path, *picture, "exr", -1, c.setting), GFL_NO_ERROR);
+        EXPECT_EQ(StoredCompression(ReadFile(path)), c.stored) << c.setting;
+        if (c.setting > 4)
+            continue;  // lossless ones come back as the halves of the picture
+        BitmapPtr back = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Type, GFL_RGBA);  // every file is written with alpha
+        EXPECT_EQ(Sample(*back, 5, 5, 3), 1.0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(float(Sample(*back, 13, 7, k)), float(half(float(Sample(*picture, 13, 7, k)))));
+    }
+    // An 8-bit grey picture saves its values on the 0..1 scale.
+    BitmapPtr grey = NewPicture(GFL_GREY, 4, 4, 8);
+    std::memset(grey->Data, 51, size_t(grey->BytesPerLine) * 4);
+    const std::string path = (folder / "grey.exr").string();
+    ASSERT_EQ(Save(path, *grey, "exr"), GFL_NO_ERROR);
+    BitmapPtr back = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(Sample(*back, 3, 3, 1), 0.2, 0.001);
+
+    // An output that cannot be made: a creation failure, not "not this format".
+    const std::string nowhere = (folder / "missing" / "x.exr").string();
+    const GflIoSource source{nowhere.c_str()};
+    GflSaveContext context{};
+    context.Width = 4;
+    context.Height = 4;
+    EXPECT_EQ(imagekit::ExrSave(&source, &context), KIT_CANNOT_CREATE);
+}
+
+// Broken files: a code or a sound record, no leak, no hang.
+TEST(Exr, BrokenFiles)
+{
+    const auto folder = TempFolder();
+    const std::string seedPath = (folder / "seed.exr").string();
+    WriteExr(seedPath, 24, 16, Imf::WRITE_RGBA, [](int x, int y) { return Imf::Rgba(0.1f * x, 0.05f * y, 0.3f, 1.0f); },
+             0, 0, true);
+    const std::vector<uint8_t> seed = ReadFile(seedPath);
+    const std::string path = (folder / "case.exr").string();
+    int variant = 0;
+    auto exercise = [&](const std::vector<uint8_t>& bytes, const std::string& what) {
+        WriteFile(path, bytes);
+        for (const bool thumbnail : {false, true})
+        {
+            GflLoadParams p = LoadParams(variant % 2 ? GFL_LOAD_ORIGINAL_DEPTH : 0x6430);
+            p.ColorModel = GFL_RGBA;
+            GflBitmap* b = nullptr;
+            const GflError e = thumbnail ? LoadThumbnail(path.c_str(), 16, 16, &b, &p, nullptr)
+                                         : LoadBitmap(path.c_str(), &b, &p, nullptr);
+            if (e != GFL_NO_ERROR)
+            {
+                ASSERT_EQ(b, nullptr) << what;
+                continue;
+            }
+            ASSERT_EQ(imagekit::CheckBitmap(b), GFL_NO_ERROR) << what;
+            FreeBitmap(b);
+        }
+        ++variant;
+    };
+    for (size_t k = 0; k < 40; ++k)
+    {
+        const size_t length = seed.size() * k / 40;
+        exercise(std::vector<uint8_t>(seed.begin(), seed.begin() + std::ptrdiff_t(length)), "cut " + std::to_string(length));
+    }
+    // A flip may forge a window millions of pixels wide that still decodes (a
+    // legitimately huge picture, slow to build); this seed's flips stay small.
+    std::mt19937 random(32);
+    for (int round = 0; round < 80; ++round)
+    {
+        std::vector<uint8_t> bytes = seed;
+        const size_t span = round % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 400);
+        for (int i = 0; i < 1 + round % 3; ++i)
+            bytes[random() % span] ^= uint8_t(1u << (random() % 8));
+        exercise(bytes, "flip " + std::to_string(round));
+    }
+    // Data windows: inverted, huge, at the ends of the integers.
+    static const char kWindow[] = "dataWindow\0box2i\0";
+    size_t at = 0;
+    for (size_t i = 0; i + sizeof(kWindow) < seed.size() && !at; ++i)
+        if (std::memcmp(seed.data() + i, kWindow, sizeof(kWindow) - 1) == 0)
+            at = i + sizeof(kWindow) - 1 + 4;
+    ASSERT_GT(at, 0u);
+    const int32_t windows[][4] = {{0, 0, -5, 15},        {10, 10, 0, 0},        {0, 0, 2147483646, 15},
+                                  {0, 0, 23, 2147483646}, {-2147483647, 0, 2147483646, 0},
+                                  {0, 0, 100000, 100000}, {0, -2147483647, 23, 2147483646}};
+    for (const auto& w : windows)
+    {
+        std::vector<uint8_t> bytes = seed;
+        std::memcpy(bytes.data() + at, w, 16);
+        exercise(bytes, "window " + std::to_string(w[2]) + "," + std::to_string(w[3]));
+    }
+}
+}  // namespace
