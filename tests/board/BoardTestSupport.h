@@ -73,10 +73,10 @@ struct BoardFixture
     ORTProject* project = nullptr;
 };
 
-// The board painted into an image of its own size.
+// The board's top-left part (up to 2000 x 2000 pixels) painted into an image.
 inline QImage Render(QWidget* w)
 {
-    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(w->size().boundedTo(QSize(2000, 2000)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
