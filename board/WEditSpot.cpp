@@ -35,6 +35,28 @@ QRectF Handle(const QPointF& s)
     return QRectF(s.x() - kHandleRadius, s.y() - kHandleRadius, 2 * kHandleRadius + 1, 2 * kHandleRadius + 1);
 }
 
+// The outline as painted: the vertices and the arc points at least 2 pixels
+// from the last one kept. Sub-pixel steps cost the stroker much and show
+// nothing; the cache keeps every point for the hit tests.
+QPolygonF Thinned(const QPolygonF& outline)
+{
+    QPolygonF kept;
+    kept.reserve(outline.size());
+    for (int i = 0; i < outline.size(); ++i)
+    {
+        const QPointF& p = outline[i];
+        if (i % kArcSegments == 0 || i + 1 == outline.size() || kept.isEmpty())
+            kept.append(p);
+        else
+        {
+            const QPointF d = p - kept.last();
+            if (d.x() * d.x() + d.y() * d.y() >= 4.0)
+                kept.append(p);
+        }
+    }
+    return kept;
+}
+
 // Vertices of an outline: every 50th point.
 QPolygonF Vertices(const QPolygonF& outline)
 {
@@ -374,7 +396,7 @@ void WEditSpot::resizeEvent(QResizeEvent* event)
 
 void WEditSpot::drawOutline(QPainter& p, const QPolygonF& outline, bool dots, const QPen& pen)
 {
-    p.drawPolygon(outline, Qt::OddEvenFill);
+    p.drawPolygon(Thinned(outline), Qt::OddEvenFill);
     if (dots)
     {
         p.setPen(Pen(kBlack, 3));
@@ -383,7 +405,7 @@ void WEditSpot::drawOutline(QPainter& p, const QPolygonF& outline, bool dots, co
     }
 }
 
-void WEditSpot::paintEvent(QPaintEvent*)
+void WEditSpot::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     if (!pano || picture.isEmpty())
@@ -408,6 +430,7 @@ void WEditSpot::paintEvent(QPaintEvent*)
     const QRectF b2 = b1.translated(W, 0);
     const bool dragging = !editScreen.isEmpty();
     const double right = picture.right();
+    const QRectF visible(picture.intersected(event->rect()));
 
     // Polygons, doubled across the right edge with wrap.
     QPen pen = Pen(mode == 1 ? kYellow : kWhite, 2);
@@ -420,15 +443,23 @@ void WEditSpot::paintEvent(QPaintEvent*)
         const QPolygonF& outline = it.value();
         const QRectF box = outline.boundingRect();
         const bool dots = mode == 1 && (b1.contains(box) || b2.contains(box));
+        // Outlines out of sight are not handed to the painter at all.
+        const QRectF reach = box.adjusted(-3, -3, 3, 3);
+        double dx = 0;
         if (wrap)
-            p.translate(box.left() + o > right ? o - W : o, 0);
-        drawOutline(p, outline, dots, pen);
-        if (wrap && box.right() + o > right)
+            dx = box.left() + o > right ? o - W : o;
+        if (reach.translated(dx, 0).intersects(visible))
         {
-            p.translate(-W, 0);
+            p.translate(dx, 0);
             drawOutline(p, outline, dots, pen);
+            p.resetTransform();
         }
-        p.resetTransform();
+        if (wrap && box.right() + o > right && reach.translated(dx - W, 0).intersects(visible))
+        {
+            p.translate(dx - W, 0);
+            drawOutline(p, outline, dots, pen);
+            p.resetTransform();
+        }
     }
 
     // Handles are drawn once, never doubled.
