@@ -1,6 +1,7 @@
 // Draws the application's pictures at build time:
 //   ort_icons <output folder>
-// writes add.png, render.png, open.png, save.png, close.png, ort.png, what.png
+// writes add.png, render.png, open.png, save.png, close.png, ort.png, what.png,
+// delete.png
 // (32 x 32) and splash.png (500 x 400). Runs on Qt's offscreen platform.
 #include <QDir>
 #include <QFont>
@@ -77,6 +78,16 @@ void drawIcon(QPainter& p, const QString& name)
         font.setBold(true);
         p.setFont(font);
         p.drawText(QRect(3, 3, 26, 26), Qt::AlignCenter, "?");
+    } else if (name == "delete") {
+        // A waste bin.
+        p.setBrush(QColor(210, 215, 225));
+        p.drawRect(8, 10, 16, 18);
+        p.drawLine(5, 7, 27, 7);
+        p.drawLine(13, 4, 19, 4);
+        pen.setWidth(2);
+        p.setPen(pen);
+        p.drawLine(13, 14, 13, 24);
+        p.drawLine(19, 14, 19, 24);
     }
 }
 
@@ -121,7 +132,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ort_icons: cannot make %s\n", argv[1]);
         return 1;
     }
-    for (const char* name : {"add", "render", "open", "save", "close", "ort", "what"}) {
+    for (const char* name : {"add", "render", "open", "save", "close", "ort", "what", "delete"}) {
         QImage image = canvas(32, 32);
         QPainter p(&image);
         drawIcon(p, name);
