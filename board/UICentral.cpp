@@ -191,7 +191,7 @@ void UICentral::moveItemToThread(QObject* item, QThread* thread)
     static_cast<GfxPano*>(item)->moveToThread(thread);
 }
 
-void UICentral::translateItem(QObject* item, const QPoint& offset)
+void UICentral::translateItem(QObject* item, QPoint offset)
 {
     static_cast<GfxPano*>(item)->boardRect.translate(offset);
 }

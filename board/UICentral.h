@@ -12,6 +12,7 @@
 #pragma once
 
 #include "board/BoardHost.h"
+#include "model/JobHost.h"
 #include "model/ORTProject.h"
 
 #include <QMenu>
@@ -28,7 +29,7 @@ class ORTSpot;
 class QScrollArea;
 class QThread;
 
-class UICentral : public QWidget
+class UICentral : public QWidget, public JobBoard
 {
     Q_OBJECT
 
@@ -54,11 +55,11 @@ public:
     void adjustBoardSize();
 
     // The jobs' side of the board; items are GfxPano behind QObject pointers.
-    double zoomFactor() const;
-    QObject* makeItem(ORTPano* pano);
-    void moveItemToThread(QObject* item, QThread* thread);
-    void translateItem(QObject* item, const QPoint& offset);
-    void addItem(QObject* item);
+    double zoomFactor() const override;
+    QObject* makeItem(ORTPano* pano) override;
+    void moveItemToThread(QObject* item, QThread* thread) override;
+    void translateItem(QObject* item, QPoint offset) override;
+    void addItem(QObject* item) override;
 
     // The topmost item under p: flags it (and the spot symbol under p), moves
     // it on top and widens selectionBounds. Outputs may be null.
