@@ -7,7 +7,6 @@
 #include "model/THAddPano.h"
 
 #include <QThread>
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace
@@ -117,7 +116,6 @@ private slots:
         THAddPano job(&window, QPoint(10, 10));
         job.files = QStringList({WritePicture("one.jpg", 120, 60), WriteFile("not.jpg", "not a picture"),
                                  WritePicture("two.jpg", 90, 60)});
-        QSignalSpy finished(&job, &QThread::finished);
         job.start();
         while (!job.isFinished())
         {
