@@ -1,12 +1,18 @@
 // The tour board: every panorama of the project as a GfxPano item at its own
 // board position, shown in a scroll area; zoom, board size, links between
-// panoramas and tool tips. Lives on the GUI thread and owns its items.
+// panoramas and tool tips; selecting, moving, panning, linking hotspots by
+// drag, deleting and dropping files. Lives on the GUI thread and owns its items.
+//
+// It tells the window what is selected and what to edit through its four
+// signals, and asks the window (a BoardHost) to open, add and raise docks.
 //
 // The add and open jobs make items on their threads through makeItem,
 // moveItemToThread and translateItem, and hand them over with addItem; an
 // item handed over from another thread is posted to the GUI thread, in order.
 #pragma once
 
+#include "board/BoardHost.h"
+#include "model/JobHost.h"
 #include "model/ORTProject.h"
 
 #include <QMenu>
@@ -23,7 +29,7 @@ class ORTSpot;
 class QScrollArea;
 class QThread;
 
-class UICentral : public QWidget
+class UICentral : public QWidget, public JobBoard
 {
     Q_OBJECT
 
@@ -49,11 +55,19 @@ public:
     void adjustBoardSize();
 
     // The jobs' side of the board; items are GfxPano behind QObject pointers.
-    double zoomFactor() const;
-    QObject* makeItem(ORTPano* pano);
-    void moveItemToThread(QObject* item, QThread* thread);
-    void translateItem(QObject* item, const QPoint& offset);
-    void addItem(QObject* item);
+    double zoomFactor() const override;
+    QObject* makeItem(ORTPano* pano) override;
+    void moveItemToThread(QObject* item, QThread* thread) override;
+    void translateItem(QObject* item, QPoint offset) override;
+    void addItem(QObject* item) override;
+
+    // The topmost item under p: flags it (and the spot symbol under p), moves
+    // it on top and widens selectionBounds. Outputs may be null.
+    bool selectAt(const QPoint& p, ORTPano** pano, ORTSpot** spot);
+    // Empties the lists and unflags every item; emits nothing.
+    void clearSelection();
+    // Keeps the selection at least 2 pixels right of and below the origin.
+    void clampMoveDelta(QPoint& delta) const;
 
 signals:
     void panoEditionNeeded(ORTPano* pano);
@@ -63,15 +77,35 @@ signals:
 
 public slots:
     void unselectDeletedSpot(ORTSpot* spot);
+    // Deletes the current panorama only, without asking.
+    void deleteCurrentPano();
+    void deletePano(ORTPano* pano);
+    void unselectDeletedPano(ORTPano* pano);
+    // Selects pano alone (an editor's Previous and Next) and scrolls to it.
+    void selectPano(ORTPano* pano);
+    void selectAll();
     void bestFit();
     void defaultFit();
 
 protected:
     bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
+    // The window as a BoardHost, null when it is not one.
+    BoardHost* host() const;
+    void raiseDock(BoardHost::Dock dock);
+    void acceptDrag(QDragMoveEvent* e);
     // Extent of the items at the current zoom, margin included.
     QSize itemsExtent();
 

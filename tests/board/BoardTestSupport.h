@@ -4,6 +4,7 @@
 
 #include "PanoFixtures.h"
 
+#include "board/BoardHost.h"
 #include "board/GfxPano.h"
 #include "board/UICentral.h"
 #include "board/ZoomFactor.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
+#include <QMouseEvent>
 #include <QScrollArea>
 
 #include <initializer_list>
@@ -43,10 +45,10 @@ inline GfxPano* PlacedItem(ORTPano* pano, int x, int y)
 // A board in a scroll area of the given size, like the main window's.
 struct BoardFixture
 {
-    explicit BoardFixture(QSize areaSize = QSize(810, 410))
+    explicit BoardFixture(QSize areaSize = QSize(810, 410), QWidget* window = nullptr)
     {
         area.resize(areaSize);
-        board = new UICentral(nullptr, &area);
+        board = new UICentral(window, &area);
         area.setWidgetResizable(true);
         area.setWidget(board);
         area.show();
@@ -63,10 +65,18 @@ struct BoardFixture
     GfxPano* add(const QString& name, int x, int y)
     {
         ORTPano* pano = MakePano(name);
+        pano->setObjectName(name);
         project->addPano(pano);
         GfxPano* item = PlacedItem(pano, x, y);
         board->addGfxPano(item);
         return item;
+    }
+    // A hotspot named name on item's panorama.
+    static ORTSpot* spot(GfxPano* item, const QString& name, QPointF at)
+    {
+        ORTSpot* s = item->pano->addSpot(QPolygonF(QVector<QPointF>{at}));
+        s->setObjectName(name);
+        return s;
     }
     QScrollArea area;
     UICentral* board = nullptr;
@@ -80,4 +90,72 @@ inline QImage Render(QWidget* w)
     image.fill(Qt::white);
     w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+// A window that records what the board asks of it.
+class FakeHost : public QWidget, public BoardHost
+{
+public:
+    bool askToSaveProject() override
+    {
+        calls << "ask";
+        return answer;
+    }
+    void openProject(const QString& file) override
+    {
+        calls << "open " + file;
+    }
+    void addPanoramas(const QStringList& files, const QPoint& start) override
+    {
+        calls << QString("add %1,%2 ").arg(start.x()).arg(start.y()) + files.join('|');
+    }
+    void raiseDock(Dock dock) override
+    {
+        calls << QString("raise %1").arg(dock == ProjectDock ? "project" : dock == PanoDock ? "pano" : "spot");
+    }
+    QStringList calls;
+    bool answer = true;
+};
+
+// Every signal of the board, in order, as short texts: "pano A", "panos A,B".
+struct BoardLog
+{
+    explicit BoardLog(UICentral* board)
+    {
+        auto name = [](QObject* o) { return o ? o->objectName() : QString("-"); };
+        QObject::connect(board, &UICentral::panoEditionNeeded, [this, name](ORTPano* p) { log << "pano " + name(p); });
+        QObject::connect(board, &UICentral::spotEditionNeeded, [this, name](ORTSpot* s) { log << "spot " + name(s); });
+        QObject::connect(board, &UICentral::selectedPanoChanged, [this, name](const PanoVector& v) {
+            QStringList names;
+            for (ORTPano* p : v)
+                names << name(p);
+            log << "panos " + names.join(',');
+        });
+        QObject::connect(board, &UICentral::selectedSpotChanged, [this, name](const SpotVector& v) {
+            QStringList names;
+            for (ORTSpot* s : v)
+                names << name(s);
+            log << "spots " + names.join(',');
+        });
+    }
+    QStringList take()
+    {
+        QStringList taken = log;
+        log.clear();
+        return taken;
+    }
+    QStringList log;
+};
+
+// Mouse events with an explicit global position (the board's own mapping by default).
+inline void Mouse(UICentral* board, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier, QPoint global = QPoint(-1, -1))
+{
+    if (global == QPoint(-1, -1))
+        global = board->mapToGlobal(pos);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
+                                  : type == QEvent::MouseMove          ? Qt::MouseButtons(Qt::LeftButton)
+                                                                       : Qt::MouseButtons(button);
+    QMouseEvent event(type, pos, global, type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
+    QApplication::sendEvent(board, &event);
 }

@@ -3,6 +3,8 @@
 #include "BoardTestSupport.h"
 
 #include "imagefiles/ImageDefCache2.h"
+#include "model/JobHost.h"
+#include "model/THAddPano.h"
 
 #include <QThread>
 #include <QtTest>
@@ -40,6 +42,41 @@ public:
     QThread* gui;
     QVector<GfxPano*> made;
 };
+
+// The window side of the jobs, around a real board.
+class BoardWindow : public QObject, public JobWindow
+{
+public:
+    explicit BoardWindow(BoardFixture& f)
+        : f(f)
+    {
+    }
+    ORTProject* project() override
+    {
+        return f.project;
+    }
+    void setProject(ORTProject*) override
+    {
+    }
+    JobBoard* board() override
+    {
+        return f.board;
+    }
+    QSize screenSize() const override
+    {
+        return QSize(800, 600);
+    }
+    QString& errorText() override
+    {
+        return errors;
+    }
+    QObject* guiObject() override
+    {
+        return this;
+    }
+    BoardFixture& f;
+    QString errors;
+};
 } // namespace
 
 class TestBoardThreads : public QObject
@@ -70,6 +107,29 @@ private slots:
         f.board->adjustBoardSize();
         Render(f.board);
         QCOMPARE(f.board->panoPositions().last(), QPoint(99 * 3, 99 * 2));
+    }
+
+    void addJobPlacesItemsOnTheBoard()
+    {
+        BoardFixture f(QSize(400, 300));
+        BoardWindow window(f);
+        THAddPano job(&window, QPoint(10, 10));
+        job.files = QStringList({WritePicture("one.jpg", 120, 60), WriteFile("not.jpg", "not a picture"),
+                                 WritePicture("two.jpg", 90, 60)});
+        job.start();
+        while (!job.isFinished())
+        {
+            Render(f.board);
+            QCoreApplication::processEvents();
+        }
+        job.wait();
+        QTRY_COMPARE(f.board->items.size(), 2);
+        QCOMPARE(f.project->panos.size(), 2);
+        QCOMPARE(f.board->panoPositions(), QVector<QPoint>({QPoint(10, 10), QPoint(20, 20)}));
+        QCOMPARE(f.board->items[1]->boardRect.size(), QSize(113, 75));
+        for (GfxPano* item : f.board->items)
+            QCOMPARE(item->thread(), QThread::currentThread());
+        QVERIFY(window.errors.contains("not.jpg"));
     }
 };
 

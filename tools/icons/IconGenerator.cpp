@@ -71,7 +71,7 @@ void drawIcon(QPainter& p, const QString& name)
         p.drawEllipse(10, 3, 12, 26);
         p.drawLine(3, 16, 29, 16);
     } else if (name == "delete") {
-        // A waste bin: the docks' Remove of a chosen file.
+        // A waste bin: the docks' Remove of a chosen file, the board's delete.
         p.setBrush(QColor(200, 200, 205));
         p.drawRect(8, 9, 16, 19);
         p.drawLine(5, 7, 27, 7);
