@@ -1,0 +1,3 @@
+#include "board/ZoomFactor.h"
+
+double zoomFactor = 1.0;
