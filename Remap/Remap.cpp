@@ -3,6 +3,7 @@
 #include "Remap/Interpolate.h"
 #include "Remap/RemapAssert.h"
 #include "Remap/RemapRows.h"
+#include "Remap/RemapTesting.h"
 #include "ZImage/ZImage.h"
 
 #include <algorithm>
@@ -10,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -19,7 +23,11 @@ namespace {
 const char kFile[] = "Remap/Remap";
 const double kPi = 3.141592653589793;
 const double kDegreesPerHalfRadian = 114.59155902616465; // 360 / pi
-const int kChunkRows = 8; // rows a thread takes at a time
+const int kChunkRows = 8; // rows a thread takes at a time (pixel by pixel)
+const int kTileRows = kRemapTileRows;
+const int kTileColumns = kRemapTileColumns;
+
+std::atomic<RemapUnitHook> unitHook{nullptr};
 
 // Truncation toward zero; values without an int (NaN, infinities, out of range) give 0,
 // which the allocation then refuses.
@@ -94,6 +102,104 @@ bool SamplePixel(const Source& s, int method, double x, double y, float* buffer)
     }
 }
 
+// Hands out the units of work of one drawing run, in order, until they run out or
+// a thread fails.
+class UnitQueue
+{
+public:
+    explicit UnitQueue(int count) : m_count(count) {}
+
+    // The next unit into unit; false when there is none left.
+    bool Next(int& unit)
+    {
+        unit = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (unit >= m_count)
+            return false;
+        if (RemapUnitHook hook = unitHook.load(std::memory_order_relaxed))
+            hook(unit);
+        return true;
+    }
+    void Stop() { m_next.store(m_count, std::memory_order_relaxed); }
+
+private:
+    const int m_count;
+    std::atomic<int> m_next{0};
+};
+
+// Runs work(queue) on up to threadCount threads (0 or less: one per core), the
+// caller's included, sharing one queue of unitCount units. The first exception a
+// thread throws stops the others at their next unit and is thrown here once all
+// have joined; running out of memory becomes ZException "Not enough memory".
+template <typename Work>
+void RunOnThreads(int threadCount, int unitCount, Work work)
+{
+    UnitQueue queue(unitCount);
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    auto guarded = [&]() {
+        try {
+            work(queue);
+        } catch (...) {
+            queue.Stop();
+            std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+
+    unsigned threads = threadCount > 0 ? static_cast<unsigned>(threadCount) : std::thread::hardware_concurrency();
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max(unitCount, 1))));
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(guarded);
+    } catch (...) {
+        // Fewer threads draw the same bytes.
+    }
+    guarded();
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::bad_alloc&) {
+            ZTHROW(kNotEnoughMemory);
+        }
+    }
+}
+
+// Gives every pending pixel the last sample taken before it in row order: the
+// nearest earlier pixel that is drawn (skipped pixels keep their own value and
+// do not count); black before the first.
+void RepeatLastSamples(ZImage& dst, RemapLog& log)
+{
+    if (log.pending.empty())
+        return;
+    std::sort(log.pending.begin(), log.pending.end());
+    std::sort(log.skipped.begin(), log.skipped.end());
+    uint8_t* const data = dst.getData(0, 0);
+    const int64_t bytesPerLine = dst.bytesPerLine();
+    const int64_t lastColumn = 3 * static_cast<int64_t>(dst.width() - 1);
+    // The pixel before offset in row order; -1 before the first.
+    auto before = [&](int64_t offset) -> int64_t {
+        const int64_t column = offset % bytesPerLine;
+        if (column > 0)
+            return offset - 3;
+        return offset == 0 ? -1 : offset - bytesPerLine + lastColumn;
+    };
+    for (int64_t offset : log.pending) {
+        int64_t from = before(offset);
+        while (from >= 0 && std::binary_search(log.skipped.begin(), log.skipped.end(), from))
+            from = before(from);
+        if (from >= 0)
+            std::memcpy(data + offset, data + from, 3);
+        else
+            std::memset(data + offset, 0, 3);
+    }
+}
+
 // A band of destination rows drawn by one thread, and where its samples went.
 struct Band
 {
@@ -102,7 +208,102 @@ struct Band
     RemapBandState state;
 };
 
+
+// Rows in bands of kChunkRows, pixel by pixel through RemapRows and the sampler:
+// every view the fast path does not take.
+void DrawGeneric(ZImage& dst, const Source& src, int method, const Camera& camera, int threadCount)
+{
+    const int columns = dst.width();
+    const int rowCount = dst.height();
+    uint8_t* const dstData = dst.getData(0, 0);
+    const ptrdiff_t dstBytesPerLine = dst.bytesPerLine();
+
+    const RemapRows rows(camera, columns, src.width, src.height);
+    const bool fastBilinear = method == 1 && src.depth == 8;
+    const Bilinear8 bilinear(*src.image);
+
+    std::vector<Band> bands((rowCount + kChunkRows - 1) / kChunkRows);
+    for (size_t b = 0; b < bands.size(); ++b) {
+        bands[b].firstRow = static_cast<int>(b) * kChunkRows;
+        bands[b].endRow = std::min(rowCount, bands[b].firstRow + kChunkRows);
+    }
+
+    RunOnThreads(threadCount, static_cast<int>(bands.size()), [&](UnitQueue& queue) {
+        RemapRowBuffers buffers(rows.paddedColumns());
+        float sample[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int b; queue.Next(b);) {
+            Band& band = bands[b];
+            for (int j = band.firstRow; j < band.endRow; ++j) {
+                rows.SourcePositionsRow(j, buffers);
+                uint8_t* const out = dstData + j * dstBytesPerLine;
+                if (fastBilinear) {
+                    DrawRowBilinear8(bilinear, buffers, columns, dstData, out, band.state);
+                    continue;
+                }
+                for (int i = 0; i < columns; ++i) {
+                    if (!buffers.drawn[i])
+                        continue;
+                    uint8_t* const pixel = out + 3 * static_cast<ptrdiff_t>(i);
+                    if (SamplePixel(src, method, buffers.x[i], buffers.y[i], sample)) {
+                        for (int c = 0; c < 3; ++c)
+                            pixel[c] = SampleToByte(sample[c]);
+                        band.state.last = pixel;
+                    } else {
+                        band.state.Repeat(pixel, dstData);
+                    }
+                }
+            }
+        }
+    });
+
+    // The last sample carried across bands, in row order.
+    uint8_t carry[3] = {0, 0, 0};
+    for (const Band& band : bands) {
+        for (int64_t offset : band.state.pending)
+            std::memcpy(dstData + offset, carry, 3);
+        if (band.state.last)
+            std::memcpy(carry, band.state.last, 3);
+    }
+}
+
+// Tiles of kTileRows rows by kTileColumns columns through the fast path's kernels.
+void DrawFast(ZImage& dst, const ZImage& src, const Camera& camera, int threadCount, RemapVariant variant)
+{
+    const RemapKernels& kernels = RemapKernelsFor(variant);
+    const int columns = dst.width();
+    const int rowCount = dst.height();
+    const RemapRows reference(camera, columns, src.width(), src.height());
+    const RemapFastView view = MakeRemapFastView(camera, src, dst, reference);
+    const int tileRows = (rowCount + kTileRows - 1) / kTileRows;
+    const int tileColumns = (columns + kTileColumns - 1) / kTileColumns;
+    const int tiles = tileRows * tileColumns;
+    std::mutex logLock;
+    RemapLog all;
+
+    RunOnThreads(threadCount, tiles, [&](UnitQueue& queue) {
+        std::unique_ptr<RemapRun> run(new RemapRun);
+        RemapLog log;
+        for (int t; queue.Next(t);) {
+            const int firstRow = t / tileColumns * kTileRows;
+            const int endRow = std::min(rowCount, firstRow + kTileRows);
+            const int firstColumn = t % tileColumns * kTileColumns;
+            const int count = std::min(columns - firstColumn, kTileColumns);
+            for (int j = firstRow; j < endRow; ++j) {
+                kernels.draw(view, j, firstColumn, count, *run, log);
+            }
+        }
+        std::lock_guard<std::mutex> hold(logLock);
+        all.pending.insert(all.pending.end(), log.pending.begin(), log.pending.end());
+        all.skipped.insert(all.skipped.end(), log.skipped.begin(), log.skipped.end());
+    });
+    RepeatLastSamples(dst, all);
+}
 } // namespace
+
+void SetRemapUnitHookForTesting(RemapUnitHook hook)
+{
+    unitHook.store(hook);
+}
 
 Remap::Remap(QObject* parent) : QObject(parent) {}
 
@@ -162,94 +363,17 @@ void Remap::Do()
 
 void Remap::Do(int threadCount)
 {
+    Do(threadCount, RemapBestVariant());
+}
+
+void Remap::Do(int threadCount, RemapVariant variant)
+{
     Prepare();
     const Source src = ReadSource(*m_pZSrc);
-    ZImage& dst = *m_pZDst;
-    const int columns = dst.width();
-    const int rowCount = dst.height();
-    uint8_t* const dstData = dst.getData(0, 0);
-    const ptrdiff_t dstBytesPerLine = dst.bytesPerLine();
-
-    const RemapRows rows(camera, columns, src.width, src.height);
-    const bool fastBilinear = method == 1 && src.depth == 8;
-    const Bilinear8 bilinear(*src.image);
-    const int sampling = method;
-
-    std::vector<Band> bands((rowCount + kChunkRows - 1) / kChunkRows);
-    for (size_t b = 0; b < bands.size(); ++b) {
-        bands[b].firstRow = static_cast<int>(b) * kChunkRows;
-        bands[b].endRow = std::min(rowCount, bands[b].firstRow + kChunkRows);
-    }
-
-    std::atomic<size_t> nextBand{0};
-    auto drawBands = [&]() {
-        RemapRowBuffers buffers(rows.paddedColumns());
-        float sample[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (;;) {
-            const size_t b = nextBand.fetch_add(1, std::memory_order_relaxed);
-            if (b >= bands.size())
-                break;
-            Band& band = bands[b];
-            for (int j = band.firstRow; j < band.endRow; ++j) {
-                rows.SourcePositionsRow(j, buffers);
-                uint8_t* const out = dstData + j * dstBytesPerLine;
-                if (fastBilinear) {
-                    DrawRowBilinear8(bilinear, buffers, columns, dstData, out, band.state);
-                    continue;
-                }
-                for (int i = 0; i < columns; ++i) {
-                    if (!buffers.drawn[i])
-                        continue;
-                    uint8_t* const pixel = out + 3 * static_cast<ptrdiff_t>(i);
-                    if (SamplePixel(src, sampling, buffers.x[i], buffers.y[i], sample)) {
-                        for (int c = 0; c < 3; ++c)
-                            pixel[c] = SampleToByte(sample[c]);
-                        band.state.last = pixel;
-                    } else {
-                        band.state.Repeat(pixel, dstData);
-                    }
-                }
-            }
-        }
-    };
-
-    // Memory for the row buffers and the waiting pixels can run out on any thread:
-    // every thread stops and the failure is reported once all have joined.
-    std::atomic<bool> outOfMemory{false};
-    auto drawGuarded = [&]() {
-        try {
-            drawBands();
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-            nextBand = bands.size();
-        }
-    };
-
-    unsigned threads = threadCount > 0 ? static_cast<unsigned>(threadCount) : std::thread::hardware_concurrency();
-    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(bands.size())));
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(drawGuarded);
-        } catch (...) {
-            break; // fewer threads draw the same bytes
-        }
-    }
-    drawGuarded();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (outOfMemory)
-        ZTHROW(kNotEnoughMemory);
-
-    // The last sample carried across bands, in row order.
-    uint8_t carry[3] = {0, 0, 0};
-    for (const Band& band : bands) {
-        for (int64_t offset : band.state.pending)
-            std::memcpy(dstData + offset, carry, 3);
-        if (band.state.last)
-            std::memcpy(carry, band.state.last, 3);
-    }
+    if (RemapFastApplies(camera, method, *src.image))
+        DrawFast(*m_pZDst, *src.image, camera, threadCount, RemapUsableVariant(variant));
+    else
+        DrawGeneric(*m_pZDst, src, method, camera, threadCount);
 }
 
 void Remap::DoReference()

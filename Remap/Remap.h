@@ -6,13 +6,17 @@
 // the source), then call Do. The caller keeps the source alive and unchanged
 // during Do and owns the destination afterwards.
 //
-// Do splits the destination rows across threads and computes the rays two at a
-// time; the bytes are the same for every thread count. DoReference is the plain
-// one-pixel-at-a-time loop, kept to check Do against.
+// Do splits the destination into tiles drawn on all cores. Bilinear views of 8-bit
+// sources without lens distortion (the cube faces, the preview) take a vectorised
+// path whose positions can round apart from the reference's at rare pixels, which
+// then differ by one level; every other view gives the reference's bytes. The
+// bytes are the same for every thread count and processor variant. DoReference is
+// the plain one-pixel-at-a-time loop, kept to check Do against.
 #pragma once
 
 #include "Remap/Camera.h"
 #include "Remap/RemapInput.h"
+#include "Remap/RemapKernels.h"
 
 #include <QObject>
 
@@ -35,10 +39,16 @@ public:
     // 8 bits, black) when it holds no pixels, else draws at its own size (it must be
     // 8-bit RGB). Pixels whose ray misses the source keep their value; pixels where the
     // sampler takes no sample repeat the last sample taken (black before the first).
-    // Values outside 0 .. 1 are clamped when stored.
+    // Values outside 0 .. 1 are clamped when stored. An exception on a drawing
+    // thread stops the others and reaches the caller once all have joined (running
+    // out of memory as ZException "Not enough memory"); the destination is then
+    // partly drawn.
     void Do();
     // The same on at most threadCount threads (0 or less: one per core).
     void Do(int threadCount);
+    // The same with the fast path's kernels for variant, or the best the processor
+    // runs when it does not run that one (for tests and benchmarks).
+    void Do(int threadCount, RemapVariant variant);
     // The same, one pixel at a time through Camera::ToWorld and Interpolate.
     void DoReference();
 

@@ -1,18 +1,26 @@
 // Cube faces from an 8000 x 4000 RGB8 equirectangular picture: the six 90-degree
-// views of the export, at 512 and 2048 pixels, on one thread and on every core
-// (and the preview's 512-pixel faces from the picture reduced to 2276 x 1138).
-// Figures are nanoseconds per face pixel (ns_per_pixel).
+// views of the export at 512 and 2048 pixels, on one thread and on every core, and
+// the preview's 512-pixel faces from the picture reduced to 2276 x 1138. Figures
+// are nanoseconds per face pixel (ns_per_pixel), wall-clock, threads included.
 //
-// With OpenCV installed, the same views through cv::remap (bilinear, columns
-// wrapped) from maps computed with the same projection (RemapRows::SourcePosition,
-// Camera::ToWorld per pixel): the map computation and the remap are timed apart.
+// The anchor, when OpenCV is installed: what one would write with OpenCV for the
+// same faces. Maps from a vectorised single-precision loop (per-row ray terms, the
+// ray of each pixel from them, a polynomial arc tangent, four pixels at a time),
+// then cv::remap, bilinear, columns wrapped. One thread: cv::setNumThreads(1);
+// every core: OpenCV's default threads, the maps through cv::parallel_for_.
+//
+// Stages, one thread, both sides: source positions (ours) against the maps
+// (anchor), sampling (ours) against cv::remap (anchor). BM_OneThreadRatio runs both
+// whole pipelines in one loop and reports anchor time / our time.
 #include "Remap/Remap.h"
+#include "Remap/RemapKernels.h"
 #include "Remap/RemapRows.h"
 #include "ZImage/ZImage.h"
 
 #include <benchmark/benchmark.h>
 
 #ifdef HAVE_OPENCV
+#include <emmintrin.h>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -60,53 +68,77 @@ ZImage& PreviewSource()
     return *image;
 }
 
-// Wall-clock time per face pixel, threads included.
+using Clock = std::chrono::steady_clock;
+
+double Nanoseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::nano>(d).count();
+}
+
+// Wall-clock time per face pixel.
 class PixelClock
 {
 public:
-    void Start() { m_start = std::chrono::steady_clock::now(); }
-    void Stop() { m_total += std::chrono::steady_clock::now() - m_start; }
+    void Start() { m_start = Clock::now(); }
+    void Stop() { m_total += Clock::now() - m_start; }
+    void Add(Clock::duration d) { m_total += d; }
     void Report(benchmark::State& state, int size) const
     {
         const double pixels = 6.0 * size * size * static_cast<double>(state.iterations());
-        state.counters["ns_per_pixel"] =
-            std::chrono::duration<double, std::nano>(m_total).count() / pixels;
+        state.counters["ns_per_pixel"] = Nanoseconds(m_total) / pixels;
     }
 
 private:
-    std::chrono::steady_clock::time_point m_start;
-    std::chrono::steady_clock::duration m_total{};
+    Clock::time_point m_start;
+    Clock::duration m_total{};
 };
+
+RemapInput FaceInput(ZImage& src, ZImage* dst, int face, int size)
+{
+    RemapInput input;
+    input.m_pZSrc = &src;
+    input.m_pZDst = dst;
+    input.yaw = kFaces[face][0];
+    input.pitch = kFaces[face][1];
+    input.hfov = input.vfov = 90.0f;
+    input.width = input.height = size;
+    return input;
+}
+
+std::vector<std::unique_ptr<ZImage>> MakeFaces(int size)
+{
+    std::vector<std::unique_ptr<ZImage>> faces;
+    for (int f = 0; f < 6; ++f)
+        faces.push_back(std::make_unique<ZImage>(size, size, GFL_RGB, 8, true));
+    return faces;
+}
+
+void OurSixFaces(ZImage& src, std::vector<std::unique_ptr<ZImage>>& faces, int size, int threads,
+                 RemapVariant variant)
+{
+    for (int f = 0; f < 6; ++f) {
+        Remap remap;
+        remap.Init(FaceInput(src, faces[f].get(), f, size));
+        remap.Do(threads, variant);
+    }
+}
 
 // Args: face size, threads (0: every core).
 void RemapSixFaces(benchmark::State& state, ZImage& src)
 {
     const int size = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
-    std::vector<std::unique_ptr<ZImage>> faces;
-    for (int f = 0; f < 6; ++f)
-        faces.push_back(std::make_unique<ZImage>(size, size, GFL_RGB, 8, true));
-
+    auto faces = MakeFaces(size);
     PixelClock clock;
     for (auto _ : state) {
         clock.Start();
-        for (int f = 0; f < 6; ++f) {
-            RemapInput input;
-            input.m_pZSrc = &src;
-            input.m_pZDst = faces[f].get();
-            input.yaw = kFaces[f][0];
-            input.pitch = kFaces[f][1];
-            input.hfov = input.vfov = 90.0f;
-            input.width = input.height = size;
-            Remap remap;
-            remap.Init(input);
-            remap.Do(threads);
-        }
+        OurSixFaces(src, faces, size, threads, RemapBestVariant());
         clock.Stop();
         benchmark::DoNotOptimize(faces[0]->getData(0, 0));
     }
     clock.Report(state, size);
     state.counters["threads"] = threads > 0 ? threads : std::thread::hardware_concurrency();
+    state.SetLabel(RemapVariantName(RemapBestVariant()));
 }
 void BM_RemapSixFaces(benchmark::State& state)
 {
@@ -120,6 +152,9 @@ void FaceSizesAndThreads(benchmark::internal::Benchmark* b)
             b->Args({size, threads});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
+BENCHMARK(BM_RemapSixFaces)->Apply(FaceSizesAndThreads);
+// How the 2048-pixel faces scale with the number of threads.
+BENCHMARK(BM_RemapSixFaces)->Args({2048, 2})->Args({2048, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The preview's case: 512-pixel faces from the picture at 2276 x 1138.
 void BM_RemapSixPreviewFaces(benchmark::State& state)
@@ -127,27 +162,42 @@ void BM_RemapSixPreviewFaces(benchmark::State& state)
     RemapSixFaces(state, PreviewSource());
 }
 BENCHMARK(BM_RemapSixPreviewFaces)->Args({512, 1})->Args({512, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RemapSixFaces)->Apply(FaceSizesAndThreads);
+
+// Each processor variant of the fast path the machine runs, 2048-pixel faces, one thread.
+void BM_RemapSixFacesVariant(benchmark::State& state)
+{
+    const RemapVariant variant = static_cast<RemapVariant>(state.range(0));
+    if (RemapUsableVariant(variant) != variant) {
+        state.SkipWithError("this processor does not run the variant");
+        return;
+    }
+    const int size = 2048;
+    auto faces = MakeFaces(size);
+    PixelClock clock;
+    for (auto _ : state) {
+        clock.Start();
+        OurSixFaces(Source(), faces, size, 1, variant);
+        clock.Stop();
+    }
+    clock.Report(state, size);
+    state.SetLabel(RemapVariantName(variant));
+}
+BENCHMARK(BM_RemapSixFacesVariant)
+    ->DenseRange(0, RemapVariantCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same six faces through the one-pixel-at-a-time reference loop.
 void BM_RemapSixFacesReference(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
-    ZImage& src = Source();
     ZImage face(size, size, GFL_RGB, 8, true);
     PixelClock clock;
     for (auto _ : state) {
         clock.Start();
         for (int f = 0; f < 6; ++f) {
-            RemapInput input;
-            input.m_pZSrc = &src;
-            input.m_pZDst = &face;
-            input.yaw = kFaces[f][0];
-            input.pitch = kFaces[f][1];
-            input.hfov = input.vfov = 90.0f;
-            input.width = input.height = size;
             Remap remap;
-            remap.Init(input);
+            remap.Init(FaceInput(Source(), &face, f, size));
             remap.DoReference();
         }
         clock.Stop();
@@ -156,101 +206,244 @@ void BM_RemapSixFacesReference(benchmark::State& state)
 }
 BENCHMARK(BM_RemapSixFacesReference)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The fast path's two stages apart, tile by tile as Do runs them, one thread.
+struct FaceKernels
+{
+    FaceKernels(int face, int size, ZImage& dst) : kernels(RemapKernelsFor(RemapBestVariant()))
+    {
+        camera.SetRectilinearView(size, size, 90, kFaces[face][0], kFaces[face][1], 0);
+        reference = std::make_unique<RemapRows>(camera, size, kSrcWidth, kSrcHeight);
+        view = MakeRemapFastView(camera, Source(), dst, *reference);
+    }
+
+    Camera camera;
+    std::unique_ptr<RemapRows> reference;
+    RemapFastView view{};
+    const RemapKernels& kernels;
+};
+
+// Arg: the stage, 0 positions, 1 sampling.
+void BM_RemapStage(benchmark::State& state)
+{
+    const bool sampling = state.range(0) == 1;
+    const int size = 2048;
+    auto faces = MakeFaces(size);
+    std::vector<RemapRun> runs(kRemapTileRows);
+    RemapLog log;
+    PixelClock clock;
+    for (auto _ : state) {
+        for (int f = 0; f < 6; ++f) {
+            FaceKernels face(f, size, *faces[f]);
+            for (int row = 0; row < size; row += kRemapTileRows)
+                for (int column = 0; column < size; column += kRemapTileColumns) {
+                    const Clock::time_point start = Clock::now();
+                    for (int j = 0; j < kRemapTileRows; ++j)
+                        face.kernels.positions(face.view, row + j, column, kRemapTileColumns, runs[j]);
+                    const Clock::time_point middle = Clock::now();
+                    if (sampling)
+                        for (int j = 0; j < kRemapTileRows; ++j)
+                            face.kernels.sample(face.view, runs[j], row + j, column, kRemapTileColumns, log);
+                    clock.Add(sampling ? Clock::now() - middle : middle - start);
+                }
+        }
+        benchmark::DoNotOptimize(runs[0].x[0]);
+    }
+    clock.Report(state, size);
+    state.SetLabel(sampling ? "sampling" : "positions");
+}
+BENCHMARK(BM_RemapStage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 #ifdef HAVE_OPENCV
 
-// Source positions of every face pixel, -1 where the ray misses the picture.
-void ComputeMaps(int size, cv::Mat* mapX, cv::Mat* mapY)
+// The anchor's maps: atan(b / a) for a, b >= 0, four lanes, one division.
+inline __m128 AnchorArcTangent(__m128 b, __m128 a)
 {
-    for (int f = 0; f < 6; ++f) {
-        Camera camera;
-        camera.SetRectilinearView(size, size, 90, kFaces[f][0], kFaces[f][1], 0);
-        const RemapRows rows(camera, size, kSrcWidth, kSrcHeight);
-        mapX[f].create(size, size, CV_32FC1);
-        mapY[f].create(size, size, CV_32FC1);
+    const __m128 tan8 = _mm_set1_ps(0.41421356f);
+    const __m128 small = _mm_cmple_ps(b, _mm_mul_ps(a, tan8));
+    const __m128 large = _mm_cmple_ps(a, _mm_mul_ps(b, tan8));
+    auto select = [](__m128 m, __m128 t, __m128 f) { return _mm_or_ps(_mm_and_ps(m, t), _mm_andnot_ps(m, f)); };
+    const __m128 numerator = select(small, b, select(large, _mm_sub_ps(_mm_setzero_ps(), a), _mm_sub_ps(b, a)));
+    const __m128 denominator = select(small, a, select(large, b, _mm_add_ps(b, a)));
+    const __m128 offset =
+        select(small, _mm_setzero_ps(), select(large, _mm_set1_ps(1.5707964f), _mm_set1_ps(0.78539819f)));
+    const __m128 t = _mm_div_ps(numerator, denominator);
+    const __m128 u = _mm_mul_ps(t, t);
+    __m128 p = _mm_set1_ps(0.085204920f);
+    p = _mm_add_ps(_mm_mul_ps(p, u), _mm_set1_ps(-0.14024143f));
+    p = _mm_add_ps(_mm_mul_ps(p, u), _mm_set1_ps(0.19991238f));
+    p = _mm_add_ps(_mm_mul_ps(p, u), _mm_set1_ps(-0.33333287f));
+    return _mm_add_ps(offset, _mm_add_ps(t, _mm_mul_ps(t, _mm_mul_ps(u, p))));
+}
+
+// Rows [first, end) of a face's maps. The ray of pixel (i, j) is B (j, i, 1) with B
+// the view's picture-to-world matrix, taken once per face from the camera.
+void AnchorMapRows(const Camera& camera, int size, cv::Mat& mapX, cv::Mat& mapY, int first, int end)
+{
+    const double* B = camera.backward.data;
+    const __m128 colX = _mm_set1_ps(static_cast<float>(B[3]));
+    const __m128 colY = _mm_set1_ps(static_cast<float>(B[4]));
+    const __m128 colZ = _mm_set1_ps(static_cast<float>(B[5]));
+    const __m128 pi = _mm_set1_ps(3.14159265f), halfPi = _mm_set1_ps(1.5707964f);
+    const __m128 xScale = _mm_set1_ps(static_cast<float>(kSrcWidth / (2 * 3.141592653589793)));
+    const __m128 yScale = _mm_set1_ps(static_cast<float>(kSrcHeight / 3.141592653589793));
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    for (int j = first; j < end; ++j) {
+        const __m128 rowX = _mm_set1_ps(static_cast<float>(j * B[0] + B[6]));
+        const __m128 rowY = _mm_set1_ps(static_cast<float>(j * B[1] + B[7]));
+        const __m128 rowZ = _mm_set1_ps(static_cast<float>(j * B[2] + B[8]));
+        float* mx = mapX.ptr<float>(j);
+        float* my = mapY.ptr<float>(j);
+        for (int i = 0; i < size; i += 4) {
+            const __m128 column = _mm_add_ps(_mm_set1_ps(static_cast<float>(i)), _mm_setr_ps(0, 1, 2, 3));
+            const __m128 X = _mm_add_ps(rowX, _mm_mul_ps(column, colX));
+            const __m128 Y = _mm_add_ps(rowY, _mm_mul_ps(column, colY));
+            const __m128 Z = _mm_add_ps(rowZ, _mm_mul_ps(column, colZ));
+            // yaw = atan2(Y, Z), pitch = atan2(-X, |(Y, Z)|)
+            __m128 yaw = AnchorArcTangent(_mm_andnot_ps(sign, Y), _mm_andnot_ps(sign, Z));
+            const __m128 back = _mm_cmplt_ps(Z, zero);
+            yaw = _mm_or_ps(_mm_and_ps(back, _mm_sub_ps(pi, yaw)), _mm_andnot_ps(back, yaw));
+            yaw = _mm_xor_ps(yaw, _mm_and_ps(Y, sign));
+            const __m128 h = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(Y, Y), _mm_mul_ps(Z, Z)));
+            __m128 pitch = AnchorArcTangent(_mm_andnot_ps(sign, X), h);
+            pitch = _mm_xor_ps(pitch, _mm_andnot_ps(_mm_and_ps(X, sign), sign));
+            _mm_storeu_ps(mx + i, _mm_mul_ps(_mm_add_ps(pi, yaw), xScale));
+            _mm_storeu_ps(my + i, _mm_mul_ps(_mm_sub_ps(halfPi, pitch), yScale));
+        }
+    }
+}
+
+void AnchorMaps(int face, int size, bool parallel, cv::Mat& mapX, cv::Mat& mapY)
+{
+    Camera camera;
+    camera.SetRectilinearView(size, size, 90, kFaces[face][0], kFaces[face][1], 0);
+    mapX.create(size, size, CV_32FC1);
+    mapY.create(size, size, CV_32FC1);
+    if (parallel)
         cv::parallel_for_(cv::Range(0, size), [&](const cv::Range& range) {
-            for (int j = range.start; j < range.end; ++j) {
-                float* mx = mapX[f].ptr<float>(j);
-                float* my = mapY[f].ptr<float>(j);
-                for (int i = 0; i < size; ++i) {
-                    double x, y;
-                    const bool inside = rows.SourcePosition(i, j, x, y);
-                    mx[i] = inside ? static_cast<float>(x) : -1.0f;
-                    my[i] = inside ? static_cast<float>(y) : -1.0f;
-                }
-            }
+            AnchorMapRows(camera, size, mapX, mapY, range.start, range.end);
         });
-    }
+    else
+        AnchorMapRows(camera, size, mapX, mapY, 0, size);
 }
 
-// Args: face size, threads (0: every core).
-void BM_OpenCVMaps(benchmark::State& state)
+// OpenCV's threads for the run: one, or its default.
+class OpenCVThreads
 {
-    const int size = static_cast<int>(state.range(0));
-    const int threads = static_cast<int>(state.range(1));
-    const int saved = cv::getNumThreads();
-    cv::setNumThreads(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
-    cv::Mat mapX[6], mapY[6];
-    ComputeMaps(size, mapX, mapY); // the maps' memory touched once, as for the faces
-    PixelClock clock;
-    for (auto _ : state) {
-        clock.Start();
-        ComputeMaps(size, mapX, mapY);
-        clock.Stop();
+public:
+    explicit OpenCVThreads(int threads) : m_saved(cv::getNumThreads()) { cv::setNumThreads(threads == 1 ? 1 : -1); }
+    ~OpenCVThreads() { cv::setNumThreads(m_saved); }
+
+private:
+    int m_saved;
+};
+
+struct Anchor
+{
+    explicit Anchor(int size) : source(kSrcHeight, kSrcWidth, CV_8UC3, Source().getData(0, 0), Source().bytesPerLine())
+    {
+        for (cv::Mat& face : faces)
+            face.create(size, size, CV_8UC3);
     }
-    cv::setNumThreads(saved);
-    clock.Report(state, size);
-}
-BENCHMARK(BM_OpenCVMaps)->Apply(FaceSizesAndThreads);
-
-void BM_OpenCVRemap(benchmark::State& state)
-{
-    const int size = static_cast<int>(state.range(0));
-    const int threads = static_cast<int>(state.range(1));
-    ZImage& src = Source();
-    const cv::Mat source(kSrcHeight, kSrcWidth, CV_8UC3, src.getData(0, 0), src.bytesPerLine());
-    cv::Mat mapX[6], mapY[6];
-    ComputeMaps(size, mapX, mapY);
-    cv::Mat faces[6];
-    for (cv::Mat& face : faces)
-        face.create(size, size, CV_8UC3);
-
-    const int saved = cv::getNumThreads();
-    cv::setNumThreads(threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
-    PixelClock clock;
-    for (auto _ : state) {
-        clock.Start();
+    void Maps(int size, bool parallel)
+    {
+        for (int f = 0; f < 6; ++f)
+            AnchorMaps(f, size, parallel, mapX[f], mapY[f]);
+    }
+    // The maps and faces allocated and touched once, before any timing.
+    void WarmUp(int size)
+    {
+        Maps(size, false);
+        Sample();
+    }
+    void Sample()
+    {
         for (int f = 0; f < 6; ++f)
             cv::remap(source, faces[f], mapX[f], mapY[f], cv::INTER_LINEAR, cv::BORDER_WRAP);
-        clock.Stop();
     }
-    cv::setNumThreads(saved);
-    clock.Report(state, size);
-}
-BENCHMARK(BM_OpenCVRemap)->Apply(FaceSizesAndThreads);
 
-#endif // HAVE_OPENCV
+    cv::Mat source;
+    cv::Mat mapX[6], mapY[6], faces[6];
+};
 
-} // namespace
-
-namespace {
-
-// The source positions alone (no sampling), one thread: the rays' share of a face.
-void BM_RemapRowPositions(benchmark::State& state)
+// Args: face size, threads (1 or 0: OpenCV's default).
+void BM_AnchorSixFaces(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
-    Camera camera;
-    camera.SetRectilinearView(size, size, 90, 17, 11, 0); // off the axes
-    const RemapRows rows(camera, size, kSrcWidth, kSrcHeight);
-    RemapRowBuffers buffers(rows.paddedColumns());
+    const int threads = static_cast<int>(state.range(1));
+    OpenCVThreads scope(threads);
+    Anchor anchor(size);
+    anchor.WarmUp(size);
+    PixelClock clock;
     for (auto _ : state) {
-        for (int j = 0; j < size; ++j)
-            rows.SourcePositionsRow(j, buffers);
-        benchmark::DoNotOptimize(buffers.x.data());
+        clock.Start();
+        anchor.Maps(size, threads != 1);
+        anchor.Sample();
+        clock.Stop();
     }
-    state.counters["ns_per_pixel"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * size * size,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    clock.Report(state, size);
+    state.counters["threads"] = cv::getNumThreads();
 }
-BENCHMARK(BM_RemapRowPositions)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorSixFaces)->Apply(FaceSizesAndThreads);
+
+// Arg: the stage, 0 maps, 1 cv::remap; one thread, 2048-pixel faces.
+void BM_AnchorStage(benchmark::State& state)
+{
+    const bool sampling = state.range(0) == 1;
+    const int size = 2048;
+    OpenCVThreads scope(1);
+    Anchor anchor(size);
+    anchor.WarmUp(size);
+    PixelClock clock;
+    for (auto _ : state) {
+        clock.Start();
+        if (sampling)
+            anchor.Sample();
+        else
+            anchor.Maps(size, false);
+        clock.Stop();
+    }
+    clock.Report(state, size);
+    state.SetLabel(sampling ? "cv::remap" : "maps");
+}
+BENCHMARK(BM_AnchorStage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both whole pipelines, one thread, 2048-pixel faces, alternating in one loop so that
+// both see the same machine: ratio = anchor time / our time.
+void BM_OneThreadRatio(benchmark::State& state)
+{
+    const int size = 2048;
+    OpenCVThreads scope(1);
+    Anchor anchor(size);
+    anchor.WarmUp(size);
+    auto faces = MakeFaces(size);
+    Clock::duration ours{}, theirs{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        anchor.Maps(size, false);
+        anchor.Sample();
+        const Clock::time_point middle = Clock::now();
+        OurSixFaces(Source(), faces, size, 1, RemapBestVariant());
+        ours += Clock::now() - middle;
+        theirs += middle - start;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["anchor_ms"] = Nanoseconds(theirs) / n / 1e6;
+    state.counters["ours_ms"] = Nanoseconds(ours) / n / 1e6;
+    state.counters["ratio"] = Nanoseconds(theirs) / Nanoseconds(ours);
+}
+BENCHMARK(BM_OneThreadRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+#else
+
+void BM_AnchorMissing(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    state.SkipWithError("OpenCV not found at configure time: the anchor (OpenCV maps + cv::remap) is missing");
+}
+BENCHMARK(BM_AnchorMissing);
+
+#endif // HAVE_OPENCV
 
 } // namespace

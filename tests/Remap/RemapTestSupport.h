@@ -3,9 +3,14 @@
 
 #include "ZImage/ZImage.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 #include <type_traits>
 
 namespace remaptest {
@@ -65,6 +70,64 @@ void FillFrom(ZImage& image, const ZImage& source, Column pick, Row pickRow)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             std::memcpy(image.getData(x, y), source.getData(pick(x), pickRow(y)), source.bytesPerPixel());
+}
+
+// How two 8-bit RGB pictures of one size differ, over the given rows (all when empty).
+struct Difference
+{
+    int largest = 0;       // largest difference of one component
+    int64_t differing = 0; // components that differ
+    int64_t total = 0;     // components compared
+};
+
+inline Difference Compare(const ZImage& expected, const ZImage& actual, const std::vector<int>& rows = {})
+{
+    Difference d;
+    std::vector<int> all;
+    if (rows.empty())
+        for (int y = 0; y < expected.height(); ++y)
+            all.push_back(y);
+    for (int y : rows.empty() ? all : rows) {
+        const uint8_t* a = expected.getData(0, y);
+        const uint8_t* b = actual.getData(0, y);
+        for (int k = 0; k < 3 * expected.width(); ++k) {
+            const int diff = std::abs(int(a[k]) - int(b[k]));
+            d.largest = std::max(d.largest, diff);
+            d.differing += diff != 0;
+            ++d.total;
+        }
+    }
+    return d;
+}
+
+// Do's promise for the fast path (bilinear 8-bit views without distortion): at most
+// one level per component, at no more than 0.1% of the components.
+inline ::testing::AssertionResult WithinFastContract(const Difference& d)
+{
+    if (d.largest <= 1 && d.differing * 1000 <= d.total)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "largest difference " << d.largest << ", " << d.differing << " of "
+                                         << d.total << " components differ";
+}
+
+// Components from a hash of the position: detail at every pixel, the hardest case
+// for positions that round apart.
+inline ZImage HashedSource(int width, int height, uint16_t type, uint32_t seed)
+{
+    ZImage image(width, height, type, 8, false);
+    const int n = image.bytesPerPixel();
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = image.getData(0, y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < n; ++c) {
+                uint32_t h = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 2246822519u) ^ (uint32_t(c + seed) * 3266489917u);
+                h ^= h >> 15;
+                h *= 2246822519u;
+                h ^= h >> 13;
+                p[n * x + c] = uint8_t(h);
+            }
+    }
+    return image;
 }
 
 } // namespace remaptest
