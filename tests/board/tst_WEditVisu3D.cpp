@@ -15,6 +15,8 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -399,6 +401,29 @@ private slots:
         Drag(&s.preview, QPoint(150, 150), QPoint(20, 280));
         QVERIFY(inRange());
         s.preview.visualizePano(nullptr);
+    }
+
+    // The preview goes while its face thread waits for the panorama's lock.
+    void destroyingDuringARunWaitsForIt()
+    {
+        ORTPano pano(WriteAxisSphere("late", 240, 120));
+        std::atomic<bool> locked{false};
+        std::thread holder([&] {
+            pano.lock();
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            pano.unlock();
+        });
+        while (!locked)
+            std::this_thread::yield();
+        {
+            WEditVisu3D preview;
+            preview.visualizePano(&pano);
+            QVERIFY(preview.faceThread->isRunning());
+        }
+        holder.join();
+        QVERIFY(pano.mutex.tryLock());
+        pano.mutex.unlock();
     }
 
     void emptyViewKeepsTheCameraFinite()
