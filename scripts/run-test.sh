@@ -13,8 +13,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-qt.supp:print_suppressions=0}"
 if [ $xvfb -eq 1 ]; then
-  unset QT_QPA_PLATFORM
-  xvfb-run -a -s "-screen 0 ${ORT_XVFB_SCREEN:-1280x1024x24}" "$@"
+  # OpenGL through Mesa's software renderer on the X server's GLX.
+  export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
+  xvfb-run -a -s "-screen 0 ${ORT_XVFB_SCREEN:-1280x1024x24} +extension GLX" "$@"
   exit $?
 fi
 "$@"

@@ -1,0 +1,191 @@
+#include "board/WEditVisu3DTools.h"
+
+#include "board/WEditVisu3D.h"
+#include "model/ORTProject.h"
+#include "widgets/RichWhatsThis.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolBar>
+
+#include <algorithm>
+
+std::function<WEditVisu3DTools::Screens(const QWidget*)> WEditVisu3DTools::screenLookup;
+
+namespace
+{
+
+WEditVisu3DTools::Screens applicationScreens(const QWidget* widget)
+{
+    WEditVisu3DTools::Screens screens;
+    const QList<QScreen*> all = QGuiApplication::screens();
+    for (QScreen* s : all)
+        screens.geometries.append(s->geometry());
+    screens.current = std::max(0, all.indexOf(widget->screen()));
+    return screens;
+}
+
+} // namespace
+
+WEditVisu3DTools::WEditVisu3DTools(QWidget* parent) : QWidget(parent), host(parent)
+{
+    ui.setupUi(this);
+
+    QToolBar* toolBar = new QToolBar(ui.topwidget);
+    toolBar->setFocusPolicy(Qt::ClickFocus);
+    struct Entry
+    {
+        const char* icon;
+        const char* title;
+        const char* help;
+        void (WEditVisu3DTools::*slot)();
+        QAction** action;
+    };
+    const Entry entries[] = {
+        {":/icon/fullpan", QT_TR_NOOP("Fullscreen"), QT_TR_NOOP("Switch the editing window in full screen"),
+         &WEditVisu3DTools::onPushButtonFullscreen_clicked, &actionFullscreen},
+        {":/icon/previous", QT_TR_NOOP("Previous"), QT_TR_NOOP("Select last opened panorama"),
+         &WEditVisu3DTools::onPushButtonPrevPano_clicked, &actionPrevious},
+        {":/icon/next", QT_TR_NOOP("Next"), QT_TR_NOOP("Select next opened panorama"),
+         &WEditVisu3DTools::onPushButtonNextPano_clicked, &actionNext},
+    };
+    for (const Entry& entry : entries)
+    {
+        QAction* action = toolBar->addAction(QIcon(entry.icon), tr(entry.title));
+        *entry.action = action;
+        if (action == actionFullscreen)
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+        connect(action, &QAction::triggered, this, entry.slot);
+        setRichWhatsThis(action, tr(entry.help), entry.icon, "default", action->toolTip());
+    }
+    toolBar->setStyleSheet("QToolBar{border: none;}");
+
+    connect(this, &WEditVisu3DTools::editPano, ui.widgetGL, &WEditVisu3D::visualizePano);
+    connect(this, &WEditVisu3DTools::editSpot, ui.widgetGL, &WEditVisu3D::editSpot);
+    connect(this, &WEditVisu3DTools::cameraChanged, ui.widgetGL, &WEditVisu3D::updateCamera);
+    connect(ui.widgetGL, &WEditVisu3D::cameraChanged, this, &WEditVisu3DTools::updateCamera);
+
+    emit editPano(nullptr);
+
+    QFont font = ui.doubleSpinBoxCurrentYaw->font();
+    font.setPointSize(10);
+    for (QDoubleSpinBox* box : {ui.doubleSpinBoxCurrentYaw, ui.doubleSpinBoxCurrentPitch, ui.doubleSpinBoxCurrentFov})
+    {
+        box->setFont(font);
+        box->setFixedWidth(65);
+    }
+    ui.topwidget->setFixedHeight(42);
+}
+
+void WEditVisu3DTools::emitCamera()
+{
+    emit cameraChanged(ui.doubleSpinBoxCurrentYaw->value(), ui.doubleSpinBoxCurrentPitch->value(),
+                       ui.doubleSpinBoxCurrentFov->value());
+}
+
+void WEditVisu3DTools::on_doubleSpinBoxCurrentPitch_valueChanged(double)
+{
+    emitCamera();
+}
+
+void WEditVisu3DTools::on_doubleSpinBoxCurrentYaw_valueChanged(double)
+{
+    emitCamera();
+}
+
+void WEditVisu3DTools::on_doubleSpinBoxCurrentFov_valueChanged(double)
+{
+    emitCamera();
+}
+
+void WEditVisu3DTools::updateCamera(double yaw, double pitch, double fov)
+{
+    QDoubleSpinBox* boxes[] = {ui.doubleSpinBoxCurrentYaw, ui.doubleSpinBoxCurrentPitch, ui.doubleSpinBoxCurrentFov};
+    for (QDoubleSpinBox* box : boxes)
+        box->blockSignals(true);
+    ui.doubleSpinBoxCurrentYaw->setValue(yaw);
+    ui.doubleSpinBoxCurrentPitch->setValue(pitch);
+    ui.doubleSpinBoxCurrentFov->setValue(fov);
+    for (QDoubleSpinBox* box : boxes)
+        box->blockSignals(false);
+}
+
+// Without a project nothing is asked; a panorama not shown or not in the
+// project counts as standing before the first (the model's rule), so Next
+// asks for the first and Previous for the last.
+void WEditVisu3DTools::onPushButtonNextPano_clicked()
+{
+    emit panoEditionNeeded(project ? project->nextPano(ui.widgetGL->pano) : nullptr);
+}
+
+void WEditVisu3DTools::onPushButtonPrevPano_clicked()
+{
+    emit panoEditionNeeded(project ? project->previousPano(ui.widgetGL->pano) : nullptr);
+}
+
+QRect WEditVisu3DTools::fullscreenTarget() const
+{
+    const Screens screens = screenLookup ? screenLookup(this) : applicationScreens(this);
+    const int n = int(screens.geometries.size());
+    if (n == 0)
+        return QRect();
+    int index = std::clamp(screens.current, 0, n - 1);
+    if (useNextScreen)
+        index = (index + 1) % n;
+    return screens.geometries[index];
+}
+
+void WEditVisu3DTools::onPushButtonFullscreen_clicked()
+{
+    if (!isFullscreen())
+    {
+        const QRect target = fullscreenTarget();
+        if (dockAction)
+            dockAction->trigger();
+        setParent(nullptr);
+        fullscreen = true;
+        actionFullscreen->setIcon(QIcon(":/icon/embbedpan"));
+        if (!target.isNull())
+            setGeometry(target);
+        showFullScreen();
+        return;
+    }
+    showNormal();
+    fullscreen = false;
+    if (host)
+    {
+        if (auto* grid = qobject_cast<QGridLayout*>(host->layout()))
+            grid->addWidget(this, 0, 0, -1, -1);
+        else
+            setParent(host);
+        show();
+    }
+    actionFullscreen->setIcon(QIcon(":/icon/fullpan"));
+    if (dockAction && !dockAction->isChecked())
+        dockAction->trigger();
+}
+
+void WEditVisu3DTools::leaveFullscreen()
+{
+    if (isFullscreen())
+        onPushButtonFullscreen_clicked();
+}
+
+void WEditVisu3DTools::mouseDoubleClickEvent(QMouseEvent*)
+{
+    onPushButtonFullscreen_clicked();
+}
+
+void WEditVisu3DTools::closeEvent(QCloseEvent* e)
+{
+    if (isFullscreen())
+    {
+        e->ignore();
+        onPushButtonFullscreen_clicked();
+        return;
+    }
+    QWidget::closeEvent(e);
+}

@@ -1,0 +1,77 @@
+// The 3D editor's tool widget: a tool bar (Fullscreen, Previous, Next), the
+// preview widgetGL and the camera's yaw, pitch and field-of-view boxes, kept
+// in step with the preview both ways. It relays the board's requests to the
+// preview, asks the board for the previous or next panorama, and can leave its
+// dock to fill a screen and come back.
+#pragma once
+
+#include "ui_WEditVisu3DTools.h"
+
+#include <QList>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+
+class ORTPano;
+class ORTProject;
+class ORTSpot;
+class QAction;
+
+class WEditVisu3DTools : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The screens full screen can go to, and the index of the one that holds
+    // the widget.
+    struct Screens
+    {
+        QList<QRect> geometries;
+        int current = 0;
+    };
+    // Where the screens come from; empty: the application's own screens.
+    static std::function<Screens(const QWidget*)> screenLookup;
+
+    explicit WEditVisu3DTools(QWidget* parent = nullptr);
+
+    // Brings the widget back from full screen; docked, nothing.
+    void leaveFullscreen();
+    // The screen full screen goes to now: the widget's own, or with
+    // useNextScreen the one after it.
+    QRect fullscreenTarget() const;
+    bool isFullscreen() const { return fullscreen; }
+
+signals:
+    void cameraChanged(double yaw, double pitch, double fov);
+    void editPano(ORTPano* pano);
+    void editSpot(ORTSpot* spot);
+    void panoEditionNeeded(ORTPano* pano);
+
+public slots:
+    void on_doubleSpinBoxCurrentPitch_valueChanged(double);
+    void on_doubleSpinBoxCurrentYaw_valueChanged(double);
+    void on_doubleSpinBoxCurrentFov_valueChanged(double);
+    void updateCamera(double yaw, double pitch, double fov);
+    void onPushButtonNextPano_clicked();
+    void onPushButtonPrevPano_clicked();
+    void onPushButtonFullscreen_clicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void emitCamera();
+
+public:
+    Ui_WEditVisu3DToolsClass ui;
+    QWidget* host = nullptr;             // takes the widget back from full screen; not owned
+    bool useNextScreen = false;
+    bool fullscreen = false;             // detached from the host, filling a screen
+    ORTProject* project = nullptr;       // not owned
+    QAction* dockAction = nullptr;       // the dock's toggle-view action; not owned
+    QAction* actionFullscreen = nullptr;
+    QAction* actionPrevious = nullptr;
+    QAction* actionNext = nullptr;
+};

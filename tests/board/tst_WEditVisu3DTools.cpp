@@ -1,0 +1,235 @@
+// The 3D editor's tool widget and dock: camera boxes in step with the preview,
+// Previous and Next, the floating size, and full screen there and back.
+#include "BoardTestSupport.h"
+#include "PreviewTestSupport.h"
+
+#include "board/ComputeCubeTextures.h"
+#include "board/UIEditVisu3D.h"
+#include "board/WEditVisu3DTools.h"
+#include "imagefiles/ImageDefCache2.h"
+
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace
+{
+
+// A main window of 1200 x 800 with the dock at the bottom.
+struct Window
+{
+    Window()
+    {
+        main.resize(1200, 800);
+        dock = new UIEditVisu3D(&main);
+        main.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        tools = dock->ui.subwidget;
+        preview = tools->ui.widgetGL;
+    }
+    bool showWithFaces(ORTPano* pano)
+    {
+        main.show();
+        if (!QTest::qWaitForWindowExposed(&main))
+            return false;
+        emit tools->editPano(pano);
+        return QTest::qWaitFor([&] { return preview->isEnabled() && preview->isShowing(); }, 20000);
+    }
+    QMainWindow main;
+    UIEditVisu3D* dock = nullptr;
+    WEditVisu3DTools* tools = nullptr;
+    WEditVisu3D* preview = nullptr;
+};
+
+void DoubleClick(QWidget* w)
+{
+    const QPoint at(w->width() / 2, w->height() / 2);
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class TestWEditVisu3DTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!CanMakeGLContext())
+            QSKIP("no OpenGL context (GLX) on this display");
+        sphere.reset(new ORTPano(WriteAxisSphere("sphere")));
+    }
+
+    void cleanup()
+    {
+        WEditVisu3DTools::screenLookup = nullptr;
+    }
+
+    void buildsTheFormAndStartsEmpty()
+    {
+        Window w;
+        QCOMPARE(w.dock->objectName(), QString("UIEditVisu3DClass"));
+        QCOMPARE(w.tools->objectName(), QString("subwidget"));
+        QCOMPARE(int(w.dock->features()), 7);
+        QCOMPARE(w.dock->windowTitle(), QString("3D Editor"));
+        QCOMPARE(w.tools->host, w.dock->ui.widget);
+        QCOMPARE(w.tools->dockAction, w.dock->toggleViewAction());
+        QCOMPARE(w.tools->ui.topwidget->height(), 42);
+        QCOMPARE(w.tools->ui.doubleSpinBoxCurrentYaw->width(), 65);
+        QCOMPARE(w.tools->ui.doubleSpinBoxCurrentFov->value(), 90.0);
+        QCOMPARE(w.tools->actionFullscreen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QVERIFY(w.tools->actionNext->whatsThis().contains("Select next opened panorama"));
+        QVERIFY(!w.preview->isEnabled());
+        QVERIFY(!w.preview->pano);
+    }
+
+    void boxesAndPreviewStayInStep()
+    {
+        Window w;
+        ORTPano partial(WriteAxisSphere("band", 240, 120));
+        partial.setVFov(60);
+        emit w.tools->editPano(&partial);
+        // The box limits a typed yaw; the preview follows.
+        w.tools->ui.doubleSpinBoxCurrentYaw->setValue(200);
+        QCOMPARE(w.tools->ui.doubleSpinBoxCurrentYaw->value(), 180.0);
+        QCOMPARE(w.preview->yaw, 180.0);
+        // The preview clamps, the box shows what the preview shows.
+        QVERIFY(w.preview->aspect <= 2.0);
+        w.tools->ui.doubleSpinBoxCurrentFov->setValue(100);
+        QCOMPARE(w.preview->fov, 60.0);
+        QCOMPARE(w.tools->ui.doubleSpinBoxCurrentFov->value(), 60.0);
+        emit w.tools->editPano(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.preview->faceThread->isRunning(), 20000);
+    }
+
+    void floatingTakesTwoFifthsOfTheMainWindow()
+    {
+        Window w;
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
+        w.dock->setFloating(true);
+        QCOMPARE(w.dock->size(), QSize(460, 320));
+        QVERIFY(!w.tools->useNextScreen);
+        w.dock->setFloating(false);
+        QVERIFY(w.tools->useNextScreen);
+    }
+
+    void fullscreenGoesToTheScreenOfTheRule()
+    {
+        Window w;
+        const QRect a(0, 0, 1280, 1024), b(1280, 0, 1920, 1080);
+        WEditVisu3DTools::screenLookup = [&](const QWidget*) { return WEditVisu3DTools::Screens{{a}, 0}; };
+        QCOMPARE(w.tools->fullscreenTarget(), a);
+        w.dock->setFloatingSize(false);
+        QCOMPARE(w.tools->fullscreenTarget(), a);
+        WEditVisu3DTools::screenLookup = [&](const QWidget*) { return WEditVisu3DTools::Screens{{a, b}, 0}; };
+        w.dock->setFloatingSize(true);
+        QCOMPARE(w.tools->fullscreenTarget(), a);
+        w.dock->setFloatingSize(false);
+        QCOMPARE(w.tools->fullscreenTarget(), b);
+        WEditVisu3DTools::screenLookup = [&](const QWidget*) { return WEditVisu3DTools::Screens{{a, b}, 1}; };
+        QCOMPARE(w.tools->fullscreenTarget(), a);
+    }
+
+    void previousAndNextWrapAndStartFromTheEnds()
+    {
+        Window w;
+        ORTProject project;
+        ORTPano* p[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            p[i] = MakePano(QString("step%1").arg(i));
+            project.addPano(p[i]);
+        }
+        QSignalSpy asked(w.tools, &WEditVisu3DTools::panoEditionNeeded);
+        // No project: nothing to step through.
+        w.tools->actionNext->trigger();
+        QCOMPARE(asked.takeFirst()[0].value<ORTPano*>(), static_cast<ORTPano*>(nullptr));
+        w.tools->project = &project;
+        // Nothing shown: Next asks for the first, Previous for the last.
+        w.tools->actionNext->trigger();
+        QCOMPARE(asked.takeFirst()[0].value<ORTPano*>(), p[0]);
+        w.tools->actionPrevious->trigger();
+        QCOMPARE(asked.takeFirst()[0].value<ORTPano*>(), p[2]);
+        emit w.tools->editPano(p[2]);
+        w.tools->actionNext->trigger();
+        QCOMPARE(asked.takeFirst()[0].value<ORTPano*>(), p[0]);
+        emit w.tools->editPano(p[0]);
+        w.tools->actionPrevious->trigger();
+        QCOMPARE(asked.takeFirst()[0].value<ORTPano*>(), p[2]);
+        // A panorama of another project counts as none shown.
+        emit w.tools->editPano(sphere.get());
+        w.tools->actionPrevious->trigger();
+        QCOMPARE(asked.takeFirst()[0].value<ORTPano*>(), p[2]);
+        emit w.tools->editPano(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.preview->faceThread->isRunning(), 20000);
+        ORTProject empty;
+        w.tools->project = &empty;
+        w.tools->actionNext->trigger();
+        QCOMPARE(asked.takeFirst()[0].value<ORTPano*>(), static_cast<ORTPano*>(nullptr));
+    }
+
+    // Full screen makes a new GL context: the cube is uploaded again.
+    void doubleClickTogglesFullscreenBothWays()
+    {
+        Window w;
+        QVERIFY(w.showWithFaces(sphere.get()));
+        DoubleClick(w.preview);
+        QVERIFY(w.tools->isFullscreen());
+        QVERIFY(!w.tools->parentWidget());
+        QVERIFY(!w.dock->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(w.tools));
+        QTRY_VERIFY(w.preview->isShowing());
+        QVERIFY(Near(CentreColour(w.preview), FaceColour(0)));
+
+        DoubleClick(w.preview);
+        QVERIFY(!w.tools->isFullscreen());
+        QCOMPARE(w.tools->parentWidget(), w.dock->ui.widget);
+        QVERIFY(w.dock->isVisible());
+        QVERIFY(w.tools->isVisible());
+        QTRY_VERIFY(w.preview->isShowing());
+        QVERIFY(Near(CentreColour(w.preview), FaceColour(0)));
+    }
+
+    void closingOrShowingTheDockEndsFullscreen()
+    {
+        Window w;
+        QVERIFY(w.showWithFaces(sphere.get()));
+        w.tools->actionFullscreen->trigger();
+        QVERIFY(w.tools->isFullscreen());
+        QVERIFY(!w.tools->close());
+        QVERIFY(!w.tools->isFullscreen());
+        QVERIFY(w.dock->isVisible());
+
+        w.tools->actionFullscreen->trigger();
+        QVERIFY(w.tools->isFullscreen());
+        QVERIFY(!w.dock->isVisible());
+        w.dock->show();
+        QVERIFY(!w.tools->isFullscreen());
+        QCOMPARE(w.tools->parentWidget(), w.dock->ui.widget);
+        QVERIFY(w.dock->toggleViewAction()->isChecked());
+        QTRY_VERIFY(w.preview->isShowing());
+        QVERIFY(Near(CentreColour(w.preview), FaceColour(0)));
+    }
+
+private:
+    std::unique_ptr<ORTPano> sphere;
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    registerModelMetaTypes();
+    ImageDefCache2 cache;
+    int result;
+    {
+        TestWEditVisu3DTools test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_WEditVisu3DTools.moc"
