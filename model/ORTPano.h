@@ -110,6 +110,8 @@ public:
     // set destination into its linked panorama; silent.
     void clampViews();
     QString viewerXml(const QString& dataFolderName, QMap<QString, QString>* fileMap) const;
+    // Cube face 0-5 at size, or above 5 the whole picture (defined in PanoCubeFace.cpp, rules in CubeFace.h).
+    ZImage* computeCubeFace(int face, QSize size);
 
     // Moves the panorama, then its hotspots in list order.
     void moveToThread(QThread* thread);
