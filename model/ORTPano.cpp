@@ -3,6 +3,7 @@
 #include "core/ZException.h"
 #include "imagefiles/ImageDef.h"
 #include "model/ORTSpot.h"
+#include "model/PanoProbe.h"
 #include "ZImage/ZImage.h"
 
 #include <QFileInfo>
@@ -11,14 +12,7 @@
 
 #include <cmath>
 
-namespace
-{
-
-constexpr double kFlareTolerance = 1e-12;
-
-// The probe, refusing anything but a regular file (links followed) before the
-// kit opens it: a FIFO or a device would block the job thread for good.
-bool probePicture(const QString& path, ImageDef** out)
+bool PanoProbe::probePicture(const QString& path, ImageDef** out)
 {
     *out = nullptr;
     if (!QFileInfo(path).isFile())
@@ -26,11 +20,19 @@ bool probePicture(const QString& path, ImageDef** out)
     return ImageDef::IsAPicture(path, out);
 }
 
-[[noreturn]] void throwNotAPicture(const QString& path, int line)
+void PanoProbe::throwNotAPicture(const QString& path, int line)
 {
     const QString message = ORTPano::tr("Can't create image from file :") + QString(" %1").arg(path);
     throw ZException(message.toUtf8().toStdString(), WhereText("ORTPano", line));
 }
+
+namespace
+{
+
+using PanoProbe::probePicture;
+using PanoProbe::throwNotAPicture;
+
+constexpr double kFlareTolerance = 1e-12;
 
 // Gives a locked picture back when the caller leaves, also by an exception.
 class PictureLock

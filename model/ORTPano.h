@@ -22,10 +22,14 @@
 #include <QPolygonF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class ImageDef;
 class ORTSpot;
+class QDir;
+class QDomDocument;
+class QDomElement;
 class QThread;
 class ZImage;
 
@@ -41,6 +45,12 @@ public:
     // Under the mutex: canvas and picture descriptions go, then each hotspot is
     // announced with spotDeleted and deleted.
     ~ORTPano() override;
+    // Project file (model/ProjectReader.cpp, ProjectWriter.cpp): reads a "Pano"
+    // element, throwing ZException when its picture can't be opened; a nadir
+    // picture that can't be opened is left out and noted in skipped when one
+    // is given, else thrown. save appends the "Pano" element to parent.
+    ORTPano(const QDir& projectFolder, const QDomElement& panoElement, QStringList* skipped = nullptr);
+    void save(const QDir& projectFolder, QDomDocument& document, QDomElement& parent) const;
 
     // Name, or the picture file's base name when Name is empty.
     QString name() const;

@@ -13,8 +13,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
+class QDir;
+class QDomDocument;
+class QDomElement;
 class QThread;
 
 // Lists that do not own their elements, carried by signals between the
@@ -33,6 +37,14 @@ class ORTProject : public QObject
 
 public:
     ORTProject();
+    // Project file: builds the project from a "Project" element (a null one
+    // gives an empty project); the file path is not set. A panorama whose
+    // picture or nadir can't be opened is left out and its message added to
+    // skipped when one is given (links to it end unlinked, "First" naming it
+    // falls back to the first panorama); without a list it throws ZException
+    // and nothing of the project survives. Each panorama's index is its
+    // number in the file, which the board positions follow.
+    ORTProject(const QDir& projectFolder, const QDomElement& projectElement, QStringList* skipped = nullptr);
     // Cuts every connection of the project, its panoramas and hotspots first,
     // so their deletion reaches no receiver; then deletes the panoramas.
     ~ORTProject() override;
@@ -50,6 +62,9 @@ public:
     void setLogoFile(const QString& file);
     void setLogoLink(const QString& link);
     void setLogoPosition(int position);
+
+    // Numbers the panoramas (index) and appends the "Project" element.
+    void save(const QDir& projectFolder, QDomDocument& document, QDomElement& parent);
 
     // Emits hasBeenModified(), also right after a save.
     void setFileName(const QString& file);

@@ -12,6 +12,9 @@
 #include <QString>
 
 class ORTPano;
+class QDir;
+class QDomDocument;
+class QDomElement;
 
 class ORTSpot : public QObject
 {
@@ -32,7 +35,12 @@ public:
     static constexpr double kUnset = 361.0;
 
     ORTSpot(const QPolygonF& points, ORTPano* owner);
+    // Project file: reads a "Spot" element (a stored panorama number stays
+    // in url until the project resolves the links); save appends the "Spot"
+    // element to parent, a linked panorama by its index.
+    ORTSpot(const QDir& projectFolder, const QDomElement& spotElement, ORTPano* owner);
     ~ORTSpot() override;
+    void save(const QDir& projectFolder, QDomDocument& document, QDomElement& parent) const;
 
     // Destination view: the stored value, or for an unset one the linked
     // panorama's start view (0 without a link).

@@ -1,0 +1,173 @@
+#include "model/ProjectFile.h"
+
+#include "model/ORTProject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+namespace ProjectFile
+{
+
+namespace
+{
+
+QString readFailure(const QString& path, const QString& reason)
+{
+    return QCoreApplication::translate("ProjectFile", "Can't read project file:") + QString(" %1\n%2").arg(path, reason);
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ProjectFile", text);
+}
+
+// The checks the DOM parser can't be trusted with, on a streaming pass.
+bool checkStructure(const QByteArray& bytes, QString* reason)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd())
+    {
+        switch (reader.readNext())
+        {
+        case QXmlStreamReader::DTD:
+            *reason = tr("The file holds a document type declaration, which project files never have.");
+            return false;
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaximumDepth)
+            {
+                *reason = tr("Elements are nested deeper than %1 levels.").arg(kMaximumDepth);
+                return false;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+    {
+        *reason = tr("Not well-formed XML: %1 (line %2, column %3).")
+                      .arg(reader.errorString())
+                      .arg(reader.lineNumber())
+                      .arg(reader.columnNumber());
+        return false;
+    }
+    return true;
+}
+
+int position(const QDomElement& point, const char* name)
+{
+    bool ok = false;
+    const int value = point.attribute(name).toInt(&ok, 10);
+    return ok ? std::clamp(value, -kPositionLimit, kPositionLimit) : 0;
+}
+
+} // namespace
+
+QDomDocument buildDocument(ORTProject& project, const QDir& projectFolder, const QVector<QPoint>& positions)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement("OrbistoTour");
+    document.appendChild(root);
+    project.save(projectFolder, document, root);
+    QDomElement gfx = document.createElement("Gfx");
+    for (const QPoint& p : positions)
+    {
+        QDomElement point = document.createElement("Point");
+        point.setAttribute("x", p.x());
+        point.setAttribute("y", p.y());
+        gfx.appendChild(point);
+    }
+    root.appendChild(gfx);
+    return document;
+}
+
+bool writeDocument(const QDomDocument& document, const QString& path, QString* error)
+{
+    const QByteArray bytes = document.toByteArray(1);
+    QSaveFile file(path);
+    bool done = file.open(QIODevice::WriteOnly);
+    if (done)
+    {
+        done = file.write(bytes) == bytes.size();
+        // commit flushes and renames; on any failure the old file stays.
+        done = done ? file.commit() : (file.cancelWriting(), false);
+    }
+    if (!done && error)
+    {
+        *error = QCoreApplication::translate("OrbistoTour", "Can't create file:") +
+                 QString(" %1\n%2").arg(path, file.errorString());
+    }
+    return done;
+}
+
+bool readDocument(const QString& path, QDomDocument* document, QString* error)
+{
+    QString reason;
+    const QFileInfo info(path);
+    QByteArray bytes;
+    // Only a regular file: a FIFO or a device would block or never end.
+    if (!info.isFile())
+    {
+        reason = info.exists() ? tr("Not a regular file.") : tr("The file does not exist.");
+    }
+    else if (info.size() > kMaximumFileSize)
+    {
+        reason = tr("The file is larger than %1 MB.").arg(kMaximumFileSize / (1024 * 1024));
+    }
+    else
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            reason = file.errorString();
+        else
+        {
+            // Bounded even when the file grows after the size check.
+            bytes = file.read(kMaximumFileSize + 1);
+            if (bytes.size() > kMaximumFileSize)
+                reason = tr("The file is larger than %1 MB.").arg(kMaximumFileSize / (1024 * 1024));
+        }
+    }
+    if (reason.isEmpty() && checkStructure(bytes, &reason))
+    {
+        QString message;
+        int line = 0;
+        int column = 0;
+        if (!document->setContent(bytes, false, &message, &line, &column))
+            reason = tr("Not well-formed XML: %1 (line %2, column %3).").arg(message).arg(line).arg(column);
+        else if (projectElement(*document).isNull())
+            reason = tr("The file holds no \"Project\" element.");
+    }
+    if (reason.isEmpty())
+        return true;
+    *document = QDomDocument();
+    if (error)
+        *error = readFailure(path, reason);
+    return false;
+}
+
+QDomElement projectElement(const QDomDocument& document)
+{
+    return document.documentElement().firstChildElement("Project");
+}
+
+QVector<QPoint> boardPositions(const QDomDocument& document)
+{
+    QVector<QPoint> positions;
+    const QDomElement gfx = document.documentElement().firstChildElement("Gfx");
+    for (QDomElement p = gfx.firstChildElement("Point"); !p.isNull(); p = p.nextSiblingElement("Point"))
+        positions.append(QPoint(position(p, "x"), position(p, "y")));
+    return positions;
+}
+
+} // namespace ProjectFile

@@ -1,0 +1,19 @@
+// Helpers for the project-file tests: a canonical text of a document (Qt 5
+// seeds QDom's attribute order per run, so documents are compared with their
+// attributes sorted) and the fixture folders.
+#pragma once
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QString>
+
+// Every element with its attributes sorted by name, one per line, indented by
+// depth; texts outside attributes are ignored (the format has none).
+QString CanonicalText(const QDomDocument& document);
+// Parses bytes (no namespace processing); a null document when not XML.
+QDomDocument ParseDocument(const QByteArray& bytes);
+// The bytes of a file.
+QByteArray ReadBytes(const QString& path);
+// Wraps the inner text of a "Project" element into a whole project file:
+// <OrbistoTour><Project attributes>inner</Project><Gfx>gfx</Gfx></OrbistoTour>.
+QByteArray ProjectXml(const QString& projectAttributes, const QString& inner, const QString& gfx = QString());
