@@ -35,7 +35,7 @@
 #endif
 
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFileInfo>
 
 #include <sys/resource.h>
 
@@ -82,25 +82,37 @@ QString WritePicture(const QString& folder, const QString& name, int width, int 
     return path;
 }
 
-// The cache and the two panoramas, made once for the process.
+// The cache and the two panoramas, made once for the process. The picture
+// files are kept in the temporary folder between runs, so that a run of one
+// case does not count the memory of writing them.
 struct Fixture
 {
     Fixture()
     {
-        full = std::make_unique<ORTPano>(WritePicture(folder.path(), "full.jpg", 8000, 4000));
-        partial = std::make_unique<ORTPano>(WritePicture(folder.path(), "partial.jpg", 8000, 2000));
+        InitPrimitiveLibrary();  // the processor's variant, as the program starts with
+        full = std::make_unique<ORTPano>(Picture("cubeface-bench-full.jpg", 8000, 4000));
+        partial = std::make_unique<ORTPano>(Picture("cubeface-bench-partial.jpg", 8000, 2000));
         partial->setVFov(90);
-        // Versions loaded once: 8000 x 4000 and 2276 x 1138 of the full sphere, the
-        // partial picture whole.
-        for (int c : {Export, Preview, Partial})
-            delete pano(c).computeCubeFace(0, QSize(FaceSize(c), FaceSize(c)));
     }
-    ORTPano& pano(int c) { return c == Partial ? *partial : *full; }
+    static QString Picture(const QString& name, int width, int height)
+    {
+        const QString path = QDir::tempPath() + "/" + name;
+        return QFileInfo(path).isFile() ? path : WritePicture(QDir::tempPath(), name, width, height);
+    }
+    // The case's panorama, its picture's version loaded once before timing.
+    ORTPano& pano(int c)
+    {
+        ORTPano& p = c == Partial ? *partial : *full;
+        if (!warm[c])
+            delete p.computeCubeFace(0, QSize(FaceSize(c), FaceSize(c)));
+        warm[c] = true;
+        return p;
+    }
 
     ImageDefCache2 cache;
-    QTemporaryDir folder{QDir::tempPath() + "/cubeface-bench-XXXXXX"};
     std::unique_ptr<ORTPano> full;
     std::unique_ptr<ORTPano> partial;
+    bool warm[3] = {false, false, false};
 };
 
 Fixture& TheFixture()
@@ -151,13 +163,13 @@ private:
 void BM_CubeFaces(benchmark::State& state)
 {
     const int c = int(state.range(0));
-    Fixture& fixture = TheFixture();
+    ORTPano& pano = TheFixture().pano(c);
     FaceThreads threads(int(state.range(1)));
     Clock::duration total{};
     for (auto _ : state)
     {
         const Clock::time_point start = Clock::now();
-        OurSixFaces(fixture.pano(c), c);
+        OurSixFaces(pano, c);
         total += Clock::now() - start;
     }
     const int size = FaceSize(c);
