@@ -132,8 +132,14 @@ bool readDocument(const QString& path, QDomDocument* document, QString* error)
             reason = file.errorString();
         else
         {
-            // Bounded even when the file grows after the size check.
-            bytes = file.read(kMaximumFileSize + 1);
+            // In pieces, bounded even when the file grows after the size check.
+            while (bytes.size() <= kMaximumFileSize)
+            {
+                const QByteArray piece = file.read(64 * 1024);
+                if (piece.isEmpty())
+                    break;
+                bytes += piece;
+            }
             if (bytes.size() > kMaximumFileSize)
                 reason = tr("The file is larger than %1 MB.").arg(kMaximumFileSize / (1024 * 1024));
         }
