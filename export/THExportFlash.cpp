@@ -131,10 +131,12 @@ QString TemplatePath(const QString& name, const QString& pagePath, const QString
     return path;
 }
 
-class Run
+}  // namespace
+
+class ExportRun
 {
 public:
-    Run(THExportFlash& job, ORTProject& project)
+    ExportRun(THExportFlash& job, ORTProject& project)
         : job(job), project(project), names(ExportNames::fromOutput(job.outputPath)),
           previewMap(project.Embed ? ownPreviewMap : fileMap)
     {
@@ -153,7 +155,7 @@ public:
         const TourXmlResult tour = writeTourXml(project, job.outputPath, fileMap, byteMap, viewer.movie);
         if (!tour.stored)
             BuildFailed();
-        if (job.cancelFlag)
+        if (job.cancelled())
             return false;
         value(1);
 
@@ -163,7 +165,7 @@ public:
                              ZWHERE);
         QSet<QString> written;
         PanoramaStage stage{project, names.dataFolderName, fileMap, previewMap, byteMap, stageFolder.path(),
-                            written, job.cancelFlag, progress};
+                            written, job.cancelFlag(), progress};
         if (!writePanoramaPictures(stage))
             return false;
 
@@ -181,7 +183,7 @@ public:
             copyFiles(written);
 
         value(7 * n + 2);
-        if (job.cancelFlag)
+        if (job.cancelled())
             return false;
 
         writeSwf();
@@ -301,13 +303,9 @@ private:
     int lastValue = -1;
 };
 
-}  // namespace
-
-THExportFlash::THExportFlash(ExportWindow* window, QObject* parent) : QThread(parent), window(window) {}
+THExportFlash::THExportFlash(JobWindow* window) : THJob(window) {}
 
 THExportFlash::~THExportFlash() = default;
-
-void THExportFlash::cancel() { cancelFlag = true; }
 
 void THExportFlash::run()
 {
@@ -317,14 +315,14 @@ void THExportFlash::run()
     for (ORTPano* pano : panos)
         pano->saveViews();
     emit setProgressMaximum(7 * panos.size() + 3);
-    cancelFlag = false;
+    clearCancel();
     emit setProgressLabelText(outputPath);
 
     QString error;
     errorWhere.clear();
     try
     {
-        Run run(*this, *project);
+        ExportRun run(*this, *project);
         run.exportTour();
     }
     catch (const ZException& e)
@@ -336,8 +334,8 @@ void THExportFlash::run()
     {
         error = QString::fromUtf8(kNotEnoughMemory);
     }
-    if (!error.isEmpty() && window)
-        window->errorText() = error;
+    if (!error.isEmpty() && m_window)
+        m_window->errorText() = error;
 
     for (ORTPano* pano : panos)
         pano->restoreViews();

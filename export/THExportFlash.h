@@ -12,45 +12,29 @@
 // when complete.
 #pragma once
 
-#include <QString>
-#include <QThread>
+#include "model/THJob.h"
 
-#include <atomic>
+#include <QString>
 
 class ORTProject;
 
-// The window the export reports its failure to (the main window): the least
-// the job needs of it. The error text is read only after finished().
-class ExportWindow
-{
-public:
-    virtual ~ExportWindow() = default;
-    virtual QString& errorText() = 0;
-};
-
-class THExportFlash : public QThread
+class THExportFlash : public THJob
 {
     Q_OBJECT
 
 public:
-    explicit THExportFlash(ExportWindow* window, QObject* parent = nullptr);
+    // The window receives the error text of a failed run.
+    explicit THExportFlash(JobWindow* window);
     ~THExportFlash() override;
 
     void run() override;
 
     QString outputPath;
     ORTProject* project = nullptr;
-    ExportWindow* window;
-    std::atomic<bool> cancelFlag{false};
     // Where the last run's failure was raised (ZException::where); empty after
     // a run that finished or was cancelled.
     QString errorWhere;
 
-public slots:
-    void cancel();
-
-signals:
-    void setProgressMaximum(int maximum);
-    void setProgressValue(int value);
-    void setProgressLabelText(const QString& text);
+private:
+    friend class ExportRun;
 };

@@ -3,6 +3,7 @@
 // names from the output path, every failure with its text and where-text, the
 // temporary stage, cancel at each check point and the views restored.
 #include "ExportFixtures.h"
+#include "JobDoubles.h"
 #include "StandIns.h"
 #include "SwfWalker.h"
 #include "ViewerXmlCheck.h"
@@ -55,12 +56,6 @@ private:
 ::testing::Environment* const kCache = ::testing::AddGlobalTestEnvironment(new CacheEnvironment);
 
 QString Temp() { return QDir::tempPath(); }
-
-struct Window : ExportWindow
-{
-    QString text;
-    QString& errorText() override { return text; }
-};
 
 QByteArray ReadAll(const QString& path)
 {
@@ -207,14 +202,14 @@ struct Tour
         project.EmbedXml = embedXml;
         project.Embed = embed;
         values.clear();
-        window.text.clear();
+        window.errors.clear();
         job.run();
     }
 
-    QString error() const { return window.text; }
+    QString error() const { return window.errors; }
 
     ORTProject project;
-    Window window;
+    FakeWindow window;
     THExportFlash job{&window};
     QString folder;
     QString output;
