@@ -413,7 +413,14 @@ TEST(ExportJob, FailureRows)
         for (ORTPano* pano : tour.project.panos)
             pano->StartPitch = 80;  // clamped by the export, restored after
         row.arrange(tour);
+        double clamped = 80;  // the partial panorama's start pitch while the export runs
+        ORTPano* partial = tour.project.panos[1];
+        QObject::connect(&tour.job, &THExportFlash::setProgressValue, [&clamped, partial](int v) {
+            if (v == 1)
+                clamped = partial->StartPitch;
+        });
         tour.run(row.embedXml, row.embed);
+        EXPECT_LT(clamped, 80);
         EXPECT_EQ(tour.error(), row.message(tour));
         EXPECT_EQ(tour.job.errorWhere, kWhere + QString::number(row.line));
         for (ORTPano* pano : tour.project.panos)
