@@ -127,6 +127,8 @@ TourSwf ReadSwf(const QString& path)
         }
         // Data frame: id, 4 bytes, name length, name, data length, 8 bytes, data.
         const uint8_t* p = tag.body.data();
+        if (tag.body.size() < 20)
+            continue;
         const size_t nameLength = swftest::Le(p + 6, 2);
         if (nameLength == 0 || tag.body.size() < 20 + nameLength)
             continue;
@@ -281,8 +283,12 @@ TEST(ExportJob, OutputTreesOfTheFourOptionCombinations)
         EXPECT_EQ(ReadAll(tour.folder + "/tour.html"), page);
 
         for (const QString& d : documents)
+        {
             if (!row.embedXml)
+            {
                 EXPECT_EQ(Lint(ReadAll(tour.folder + "/" + d)), "") << d.toStdString();
+            }
+        }
 
         const TourSwf swf = ReadSwf(tour.output);
         ASSERT_TRUE(swf.ok);
@@ -294,7 +300,9 @@ TEST(ExportJob, OutputTreesOfTheFourOptionCombinations)
             list << "tour0.xml" << "tour1.xml";
         }
         else
+        {
             EXPECT_FALSE(swf.xml.contains("krpano"));
+        }
         if (row.embed)
         {
             // Previews first, then every other data file, each in key order.
@@ -310,10 +318,16 @@ TEST(ExportJob, OutputTreesOfTheFourOptionCombinations)
         EXPECT_EQ(swf.frames, list) << Difference(swf.frames, list);
         EXPECT_EQ(swf.fileList, list.isEmpty() ? QByteArray() : (list.join(";") + ";").toUtf8());
         for (const QString& frame : swf.frames)
+        {
             if (frame.endsWith(".xml"))
+            {
                 EXPECT_EQ(Lint(swf.data.value(frame)), "") << frame.toStdString();
+            }
+        }
         if (row.embed)
+        {
             EXPECT_EQ(swf.data.value("tourdata/graphics/logo.png"), "logo bytes");
+        }
     }
 }
 
