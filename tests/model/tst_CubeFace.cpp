@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -97,18 +98,21 @@ int decode(int value, int base, int step, int count)
 // A W x H equirectangular picture coded as described above, as a PNG.
 QString writeCodedPanorama(const QString& name, int W, int H)
 {
+    // Red and blue depend on the column only, green on the row only.
+    std::vector<uint8_t> column(size_t(W) * 3);
+    for (int x = 0; x < W; ++x)
+    {
+        column[3 * x] = codeRed(sectorOf((x + 0.5) * 360 / W - 180));
+        column[3 * x + 2] = uint8_t(std::lround(255.0 * x / (W - 1)));
+    }
     ZImage image(W, H, GFL_RGB, 8, false);
     for (int y = 0; y < H; ++y)
     {
-        const double pitch = 90 - (y + 0.5) * 180 / H;
+        const uint8_t green = codeGreen(bandOf(90 - (y + 0.5) * 180 / H));
         uint8_t* p = image.getData(0, y);
-        for (int x = 0; x < W; ++x, p += 3)
-        {
-            const double yaw = (x + 0.5) * 360 / W - 180;
-            p[0] = codeRed(sectorOf(yaw));
-            p[1] = codeGreen(bandOf(pitch));
-            p[2] = uint8_t(std::lround(255.0 * x / (W - 1)));
-        }
+        std::copy(column.begin(), column.end(), p);
+        for (int x = 0; x < W; ++x)
+            p[3 * x + 1] = green;
     }
     const QString path = FixtureFolder() + "/" + name;
     image.Write(path.toStdString(), "png", 1);
@@ -231,6 +235,28 @@ private:
         QVERIFY(checked > 6 * (n / 7) * (n / 7) / 2);
     }
 
+    // Face 6 at 1600 x 800 of the 8000 x 4000 full sphere: the whole picture at that size.
+    void checkWholePicture(ORTPano& pano)
+    {
+        const std::unique_ptr<ZImage> whole(pano.computeCubeFace(6, QSize(1600, 800)));
+        QCOMPARE(whole->width(), 1600);
+        QCOMPARE(whole->height(), 800);
+        QCOMPARE(whole->type(), uint16_t(GFL_RGB));
+        QCOMPARE(lockCount(pano.picture, QSize(1600, 800)), 0);
+        for (int y = 10; y < 800; y += 97)
+            for (int x = 10; x < 1600; x += 131)
+            {
+                const Ray r{(x + 0.5) * 360 / 1600 - 180, 90 - (y + 0.5) * 180 / 800};
+                const uint8_t* p = pixelAt(*whole, x, y);
+                if (sectorMargin(r) > 1 && bandMargin(r) > 1)
+                {
+                    QCOMPARE(decode(p[0], 30, 60, 4), sectorOf(r.yaw));
+                    QCOMPARE(decode(p[1], 30, 80, 3), bandOf(r.pitch));
+                }
+                QVERIFY(std::abs(p[2] - 255.0 * x / 1599) <= 3);
+            }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -275,6 +301,7 @@ private slots:
 
         checkFullSphereGeometry(pano, 512);
         QCOMPARE(pano.canvas, nullptr);
+        checkWholePicture(pano);
     }
 
     void smallFullSphereIsLockedWhole()
@@ -308,24 +335,6 @@ private slots:
 
     void wholePictureOfAFullSphere()
     {
-        ORTPano pano(m_large);
-        const std::unique_ptr<ZImage> whole(pano.computeCubeFace(6, QSize(1600, 800)));
-        QCOMPARE(whole->width(), 1600);
-        QCOMPARE(whole->height(), 800);
-        QCOMPARE(whole->type(), uint16_t(GFL_RGB));
-        QCOMPARE(lockCount(pano.picture, QSize(1600, 800)), 0);
-        for (int y = 10; y < 800; y += 97)
-            for (int x = 10; x < 1600; x += 131)
-            {
-                const Ray r{(x + 0.5) * 360 / 1600 - 180, 90 - (y + 0.5) * 180 / 800};
-                const uint8_t* p = pixelAt(*whole, x, y);
-                if (sectorMargin(r) > 1 && bandMargin(r) > 1)
-                {
-                    QCOMPARE(decode(p[0], 30, 60, 4), sectorOf(r.yaw));
-                    QCOMPARE(decode(p[1], 30, 80, 3), bandOf(r.pitch));
-                }
-                QVERIFY(std::abs(p[2] - 255.0 * x / 1599) <= 3);
-            }
         // Larger than the picture: the picture's own size.
         ORTPano small(m_small);
         const std::unique_ptr<ZImage> capped(small.computeCubeFace(7, QSize(3000, 1500)));
