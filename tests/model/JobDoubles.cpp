@@ -49,7 +49,7 @@ FakeBoard::~FakeBoard()
 
 void FakeBoard::note(const QString& what)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     calls.append({what, QThread::currentThread()});
 }
 

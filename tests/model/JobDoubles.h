@@ -8,7 +8,7 @@
 #include "model/ORTProject.h"
 
 #include <QImage>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QRect>
 #include <QStringList>
@@ -49,7 +49,7 @@ public:
 
 private:
     void note(const QString& what);
-    mutable QMutex m_mutex;
+    std::mutex m_mutex;  // a lock ThreadSanitizer sees (Qt 5 is not instrumented)
 };
 
 class FakeWindow : public QObject, public JobWindow
