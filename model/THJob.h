@@ -28,6 +28,7 @@ signals:
 
 protected:
     bool cancelled() const { return m_cancel.load(); }
+    const std::atomic<bool>& cancelFlag() const { return m_cancel; }
     void clearCancel() { m_cancel.store(false); }
     // The GUI thread, where everything the job makes is moved.
     QThread* guiThread() const;

@@ -1,0 +1,342 @@
+#include "export/THExportFlash.h"
+
+#include "core/ZException.h"
+#include "export/ExportNames.h"
+#include "export/ExportProgress.h"
+#include "export/PanoramaStage.h"
+#include "export/SwfMovie.h"
+#include "export/TourXml.h"
+#include "model/ORTProject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <new>
+
+namespace
+{
+
+const char* const kViewerSwf = ":/KRPano/flash.swf";
+
+// Every file the copying writes: read, write and execute for owner and group.
+const QFileDevice::Permissions kPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+
+QString tr(const char* text) { return THExportFlash::tr(text); }
+
+[[noreturn]] void Fail(const QString& message, int line)
+{
+    throw ZException(message.toUtf8().toStdString(), WhereText("THExportFlash", line));
+}
+
+[[noreturn]] void CantOpen(const QString& path, int line) { Fail(tr("Can't open file:") + QString(" %1").arg(path), line); }
+[[noreturn]] void CantCreate(const QString& path, int line)
+{
+    Fail(tr("Can't create file:") + QString(" %1").arg(path), line);
+}
+[[noreturn]] void CantCopy(const QString& source, const QString& destination, int line)
+{
+    Fail(tr("Can't copy") + QString(" %1 ").arg(source) + tr("to") + QString(" %1").arg(destination), line);
+}
+[[noreturn]] void BuildFailed() { Fail(tr("build swf faild"), 911); }
+
+const uint8_t* Bytes(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
+
+QByteArray ReadWhole(const QString& path, int line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        CantOpen(path, line);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        CantOpen(path, line);
+    return bytes;
+}
+
+// The destination's folder made, and a file already there made writable and removed.
+void PrepareDestination(const QString& path, int folderLine, int removeLine)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        Fail(tr("Can't create sub directory :") + QString(" %1").arg(folder), folderLine);
+    if (info.exists() || info.isSymLink())
+    {
+        // A link is removed, never its target changed.
+        if (!info.isSymLink())
+            QFile::setPermissions(path, kPermissions);
+        if (!QFile::remove(path))
+            Fail(tr("Can't remove ") + QString(" %1 ").arg(path), removeLine);
+    }
+}
+
+// Writes the bytes to a prepared destination; a file not fully written is removed.
+void WriteNew(const QString& path, const QByteArray& bytes, int line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        CantCreate(path, line);
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError)
+    {
+        file.remove();
+        CantCreate(path, line);
+    }
+    QFile::setPermissions(path, kPermissions);
+}
+
+// Writes the bytes to a temporary file beside path and renames it over path,
+// so that a failure keeps the file that was there.
+void WriteAtomic(const QString& path, const QByteArray& bytes, int line)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        CantCreate(path, line);
+}
+
+void AddFrame(SwfMovie* movie, const QString& name, const QByteArray& bytes)
+{
+    if (!swfAddDataFrame(movie, name.toUtf8().constData(), Bytes(bytes), uint32_t(bytes.size())))
+        BuildFailed();
+}
+
+struct MovieOwner
+{
+    SwfMovie* movie = nullptr;
+    ~MovieOwner() { swfFree(movie); }
+};
+
+// The template's path when the name is a bare file name of a regular file in
+// Templates/html whose page would not take the place of the tour's SWF or one
+// of its documents; else the 929 failure.
+QString TemplatePath(const QString& name, const QString& pagePath, const QString& outputPath,
+                     const QSet<QString>& documents)
+{
+    const QString path = QCoreApplication::applicationDirPath() + "/Templates/html/" + name;
+    const bool bare = !name.isEmpty() && !name.contains('/') && !name.contains(QChar(0)) && name != "." &&
+                      name != "..";
+    const QFileInfo page(pagePath);
+    const bool clash = page.absoluteFilePath() == QFileInfo(outputPath).absoluteFilePath() ||
+                       documents.contains(page.fileName());
+    if (!bare || clash || !QFileInfo(path).isFile())
+        CantOpen(path, 929);
+    return path;
+}
+
+}  // namespace
+
+class ExportRun
+{
+public:
+    ExportRun(THExportFlash& job, ORTProject& project)
+        : job(job), project(project), names(ExportNames::fromOutput(job.outputPath)),
+          previewMap(project.Embed ? ownPreviewMap : fileMap)
+    {
+        // The stage reports its values through the progress object; a value
+        // already shown is not sent again.
+        QObject::connect(&progress, &ExportProgress::setProgressValue, [this](int v) { value(v); });
+        QObject::connect(&progress, &ExportProgress::setProgressLabelText,
+                         [this](const QString& text) { emit this->job.setProgressLabelText(text); });
+    }
+
+    // False when cancelled.
+    bool exportTour()
+    {
+        const int n = project.panos.size();
+        openViewer();
+        const TourXmlResult tour = writeTourXml(project, job.outputPath, fileMap, byteMap, viewer.movie);
+        if (!tour.stored)
+            BuildFailed();
+        if (job.cancelled())
+            return false;
+        value(1);
+
+        QTemporaryDir stageFolder(QDir::tempPath() + "/ortexport-XXXXXX");
+        if (!stageFolder.isValid())
+            throw ZException((tr("Can't create sub directory :") + " " + QDir::tempPath()).toUtf8().toStdString(),
+                             ZWHERE);
+        QSet<QString> written;
+        PanoramaStage stage{project, names.dataFolderName, fileMap, previewMap, byteMap, stageFolder.path(),
+                            written, job.cancelFlag(), progress};
+        if (!writePanoramaPictures(stage))
+            return false;
+
+        emit job.setProgressLabelText(tr("data copying"));
+        copyDocuments();
+        if (project.Embed)
+        {
+            embedFiles(previewMap, 797);
+            embedFiles(fileMap, 813);
+        }
+        const QByteArray list = fileList.toUtf8();
+        if (!swfSetSymbolData(viewer.movie, "kprotect_embedded_filelist", Bytes(list), uint32_t(list.size())))
+            BuildFailed();
+        if (!project.Embed)
+            copyFiles(written);
+
+        value(7 * n + 2);
+        if (job.cancelled())
+            return false;
+
+        writeSwf();
+        value(7 * n + 3);
+        writePage();
+        return true;
+    }
+
+private:
+    void value(int v)
+    {
+        if (v != lastValue)
+            emit job.setProgressValue(lastValue = v);
+    }
+
+    void openViewer()
+    {
+        const QByteArray bytes = ReadWhole(kViewerSwf, 118);
+        viewer.movie = swfOpen(Bytes(bytes), uint32_t(bytes.size()));
+        if (!viewer.movie)
+            CantOpen(kViewerSwf, 118);
+    }
+
+    void copyDocuments()
+    {
+        for (auto it = byteMap.cbegin(); it != byteMap.cend(); ++it)
+        {
+            if (project.EmbedXml)
+            {
+                AddFrame(viewer.movie, it.key(), it.value());
+                fileList += it.key() + ";";
+                continue;
+            }
+            const QString path = names.outputFolder + "/" + it.key();
+            PrepareDestination(path, 765, 776);
+            WriteNew(path, it.value(), 765);
+        }
+    }
+
+    void embedFiles(const QMap<QString, QString>& map, int line)
+    {
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+        {
+            const QString name = names.dataFolderName + it.key();
+            AddFrame(viewer.movie, name, ReadWhole(it.value(), line));
+            fileList += name + ";";
+        }
+    }
+
+    // Only the pictures the stage wrote are moved; every other file is copied.
+    void copyFiles(const QSet<QString>& written)
+    {
+        for (auto it = fileMap.cbegin(); it != fileMap.cend(); ++it)
+        {
+            const QString& source = it.value();
+            const QString path = names.outputFolder + "/" + names.dataFolderName + it.key();
+            PrepareDestination(path, 838, 849);
+            if (source.contains(":/KRPano/"))
+                WriteNew(path, ReadWhole(source, 838), 838);
+            else if (written.contains(source))
+            {
+                if (!QFile::rename(source, path))
+                    CantCopy(source, path, 870);
+            }
+            else if (!QFile::copy(source, path))
+                CantCopy(source, path, 880);
+            QFile::setPermissions(path, kPermissions);
+        }
+    }
+
+    void writeSwf()
+    {
+        emit job.setProgressLabelText(job.outputPath);
+        QSaveFile file(job.outputPath);
+        if (!file.open(QIODevice::WriteOnly))
+            CantCreate(job.outputPath, 902);
+        uint8_t* data = nullptr;
+        uint32_t length = 0;
+        if (!swfGetData(viewer.movie, &data, &length))
+            BuildFailed();
+        if (file.write(reinterpret_cast<const char*>(data), length) != qint64(length) || !file.commit())
+            CantCreate(job.outputPath, 902);
+        swfFree(viewer.movie);
+        viewer.movie = nullptr;
+    }
+
+    // The template's bytes up to the first zero byte, "$(SWF)" replaced by the
+    // SWF's file name in UTF-8.
+    void writePage()
+    {
+        if (project.Html.isEmpty())
+            return;
+        const QFileInfo output(job.outputPath);
+        const QString pagePath =
+            names.outputFolder + "/" + output.completeBaseName() + "." + QFileInfo(project.Html).suffix();
+        QSet<QString> documents{names.documentName};
+        for (auto it = byteMap.cbegin(); it != byteMap.cend(); ++it)
+            documents.insert(it.key());
+        QByteArray page = ReadWhole(TemplatePath(project.Html, pagePath, job.outputPath, documents), 929);
+        const int end = page.indexOf('\0');
+        if (end >= 0)
+            page.truncate(end);
+        page.replace("$(SWF)", output.fileName().toUtf8());
+        WriteAtomic(pagePath, page, 945);
+    }
+
+    THExportFlash& job;
+    ORTProject& project;
+    const ExportNames names;
+    QMap<QString, QString> fileMap;
+    QMap<QString, QString> ownPreviewMap;
+    QMap<QString, QString>& previewMap;
+    QMap<QString, QByteArray> byteMap;
+    QString fileList;
+    MovieOwner viewer;
+    ExportProgress progress;
+    int lastValue = -1;
+};
+
+THExportFlash::THExportFlash(JobWindow* window) : THJob(window) {}
+
+THExportFlash::~THExportFlash() = default;
+
+void THExportFlash::run()
+{
+    if (!project)
+        return;
+    const PanoVector panos = project->panos;
+    for (ORTPano* pano : panos)
+        pano->saveViews();
+    emit setProgressMaximum(7 * panos.size() + 3);
+    clearCancel();
+    emit setProgressLabelText(outputPath);
+
+    QString error;
+    errorWhere.clear();
+    try
+    {
+        ExportRun run(*this, *project);
+        run.exportTour();
+    }
+    catch (const ZException& e)
+    {
+        error = QString::fromUtf8(e.what());
+        errorWhere = QString::fromUtf8(e.where());
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = QString::fromUtf8(kNotEnoughMemory);
+    }
+    if (!error.isEmpty() && m_window)
+        m_window->errorText() = error;
+
+    for (ORTPano* pano : panos)
+        pano->restoreViews();
+}
