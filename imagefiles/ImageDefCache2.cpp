@@ -137,9 +137,14 @@ void ImageDefCache2::Remove(ImageDef* image)
 
 void ImageDefCache2::Purge()
 {
+    // Measured from the items' counters, without their mutexes: an unlock
+    // within the limit must not wait for another picture's decode, nor hold
+    // the whole cache meanwhile. A decode still running is counted when it
+    // ends, as if this purge had come just before it. Only when there is
+    // something to free are the items examined under their mutexes.
     int64_t total = 0;
-    for (ImageDefCacheItem* item : qAsConst(items))
-        total += item->memUsed();
+    for (const ImageDefCacheItem* item : qAsConst(items))
+        total += item->memCounted();
     const int64_t limit = int64_t(memoryLimit) << 20;
     if (total < limit)
         return;
@@ -214,6 +219,15 @@ int64_t ImageDefCache2::MemoryUsed()
     int64_t total = 0;
     for (ImageDefCacheItem* item : qAsConst(items))
         total += item->memUsed();
+    return total;
+}
+
+int64_t ImageDefCache2::MemoryCounted()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    int64_t total = 0;
+    for (const ImageDefCacheItem* item : qAsConst(items))
+        total += item->memCounted();
     return total;
 }
 

@@ -57,7 +57,9 @@ public:
     void FreeUnlocked(ImageDef* image);
     // Whether the version exists, and its state.
     bool VersionState(ImageDef* image, int cols, int rows, bool keepDepth, bool* loaded, int* lockCount);
+    // Recounted from the versions, and as kept by the items' counters.
     int64_t MemoryUsed();
+    int64_t MemoryCounted();
     int ItemCount();
     QString Folder() const { return folder; }
     QString Prefix() const { return prefix; }

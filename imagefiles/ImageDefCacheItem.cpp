@@ -37,6 +37,21 @@ int32_t ImageDefCacheItem::Now() const
     return cache->useCounter.load();
 }
 
+int64_t ImageDefCacheItem::Bytes(const CachedIDVersion* version)
+{
+    return int64_t(version->cols) * int64_t(version->rows) * int64_t(version->depth / 2);
+}
+
+void ImageDefCacheItem::Counted(const CachedIDVersion* version)
+{
+    loadedBytes.fetch_add(Bytes(version), std::memory_order_release);
+}
+
+void ImageDefCacheItem::Uncounted(const CachedIDVersion* version)
+{
+    loadedBytes.fetch_sub(Bytes(version), std::memory_order_release);
+}
+
 CachedIDVersion* ImageDefCacheItem::FindVersion(int cols, int rows, int depth) const
 {
     for (CachedIDVersion* v : versions)
@@ -96,6 +111,7 @@ ZImage* ImageDefCacheItem::Load(CachedIDVersion* version, bool lock)
     }
     version->picture = picture.release();
     version->loaded = true;
+    Counted(version);
     return version->picture;
 }
 
@@ -136,6 +152,7 @@ ZImage* ImageDefCacheItem::Lock(int cols, int rows, bool keepDepth)
         if (!Matches(*made->picture, *made))
             return nullptr;
         versions.append(made.get());
+        Counted(made.get());
         return made.release()->picture;
     }
 
@@ -163,6 +180,7 @@ ZImage* ImageDefCacheItem::Lock(int cols, int rows, bool keepDepth)
         madeFull->picture->ID_WriteToCache(CacheFileName(madeFull.get()).toUtf8().toStdString());
         full = madeFull.release();
         versions.append(full);
+        Counted(full);
     }
     if (full->cols == cols && full->rows == rows && full->depth == depth)
         return full->picture;  // the lock taken on it is the caller's
@@ -190,6 +208,7 @@ ZImage* ImageDefCacheItem::Lock(int cols, int rows, bool keepDepth)
     if (full->lockCount > 0)
         --full->lockCount;
     versions.append(made.get());
+    Counted(made.get());
     return made.release()->picture;
 }
 
@@ -226,7 +245,7 @@ int64_t ImageDefCacheItem::memUsed()
     int64_t total = 0;
     for (const CachedIDVersion* v : versions)
         if (v->loaded)
-            total += int64_t(v->cols) * int64_t(v->rows) * int64_t(v->depth / 2);
+            total += Bytes(v);
     return total;
 }
 
@@ -237,6 +256,7 @@ void ImageDefCacheItem::FreeUnlocked()
         if (v->loaded && v->lockCount == 0)
         {
             v->loaded = false;
+            Uncounted(v);
             delete v->picture;
             v->picture = nullptr;
         }

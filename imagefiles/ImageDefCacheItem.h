@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -51,6 +52,10 @@ public:
     int LastUse();
     // Sum over loaded versions of cols * rows * (depth / 2).
     int64_t memUsed();
+    // The same sum, kept up to date as versions are loaded and freed, read
+    // without the item's mutex: the purge uses it so that measuring does not
+    // wait for a picture being decoded.
+    int64_t memCounted() const { return loadedBytes.load(std::memory_order_acquire); }
     void FreeUnlocked();
     QString CacheFileName(const CachedIDVersion* version) const;
 
@@ -70,6 +75,11 @@ private:
     CachedIDVersion* FindLarger(int cols, int rows, int depth) const;
     bool Matches(const ZImage& picture, const CachedIDVersion& version) const;
     int32_t Now() const;
+    // Callers hold the mutex, at the moment a version becomes loaded (listed)
+    // or stops being loaded.
+    void Counted(const CachedIDVersion* version);
+    void Uncounted(const CachedIDVersion* version);
+    static int64_t Bytes(const CachedIDVersion* version);
 
     ImageDefCache2* cache;
     QString key;
@@ -82,4 +92,5 @@ private:
     QVector<CachedIDVersion*> versions;
     std::mutex mutex;
     QSet<const ImageDef*> users;
+    std::atomic<int64_t> loadedBytes{0};  // memUsed, written under the mutex
 };

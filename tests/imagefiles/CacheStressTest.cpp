@@ -112,5 +112,7 @@ TEST_F(CacheStressTest, RandomLocksFromNineThreads)
     churner.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_LE(cache->MemoryUsed(), int64_t(1) << 20) << "unlocked versions over the limit";
+    // The purge measures through the items' running counters.
+    EXPECT_EQ(cache->MemoryCounted(), cache->MemoryUsed());
 }
 }  // namespace

@@ -237,6 +237,7 @@ TEST_F(CacheTest, FailedReloadLeavesTheVersionUnloaded)
     EXPECT_FALSE(Loaded(*a, 40, 20, false));
     EXPECT_EQ(LockCount(*a, 40, 20, false), 0);
     EXPECT_EQ(cache->MemoryUsed(), before);
+    EXPECT_EQ(cache->MemoryCounted(), before);
 }
 
 TEST_F(CacheTest, FileBrokenBetweenLocksThrowsAndKeepsNoLock)

@@ -69,6 +69,7 @@ TEST_F(RawCacheTest, VersionsDeriveFromOneFullDecodeKeptOnDisk)
     ASSERT_EQ(again->getNCols(), 1024);
     EXPECT_EQ(std::memcmp(again->getData(0, 0), before.data(), before.size()), 0);
     d->Unlock(1024, 512, false);
+    EXPECT_EQ(cache->MemoryCounted(), cache->MemoryUsed());
 }
 
 TEST_F(RawCacheTest, FailedCacheWriteKeepsNothing)
@@ -82,6 +83,7 @@ TEST_F(RawCacheTest, FailedCacheWriteKeepsNothing)
     EXPECT_EQ(LockCount(*d, 2048, 1024, true), -1) << "no full version kept";
     EXPECT_EQ(LockCount(*d, 1024, 512, false), -1);
     EXPECT_EQ(cache->MemoryUsed(), 0);
+    EXPECT_EQ(cache->MemoryCounted(), 0);
     std::filesystem::remove(folder);
 }
 
