@@ -5,6 +5,7 @@
 
 #include "imagekit/DngWriter.h"
 
+#include <optional>
 #include <QDir>
 
 #include <cstring>
@@ -93,12 +94,16 @@ TEST_F(RawCacheTest, NoPrivateFolderGivesAClearError)
     ASSERT_TRUE(d);
     cache.reset();
     // The temporary folder is a plain file: the cache cannot make its folder.
-    const std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    const char* before = std::getenv("TMPDIR");
+    const std::optional<std::string> tmp = before ? std::optional<std::string>(before) : std::nullopt;
     const std::string plain = dir + "/not-a-folder";
     WriteFile(plain, {1});
     setenv("TMPDIR", plain.c_str(), 1);
     cache = std::make_unique<ImageDefCache2>();
-    setenv("TMPDIR", tmp.c_str(), 1);
+    if (tmp)
+        setenv("TMPDIR", tmp->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     EXPECT_TRUE(cache->Folder().isEmpty());
     const ZException e = Caught([&] { d->Lock(1024, 512, false); });
     EXPECT_NE(std::string(e.what()).find("cannot be made"), std::string::npos) << e.what();
