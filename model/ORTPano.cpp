@@ -193,17 +193,7 @@ void ORTPano::setHFov(double value)
         return;
     const bool wasFull = isFullSphere();
     HFov = value;
-    canvasStale = true;
-    const bool full = isFullSphere();
-    if (full != wasFull)
-    {
-        resetFaceWidth();
-        if (!full)
-        {
-            setNadirFile(QString());
-            nadirScale = 0.2;
-        }
-    }
+    extentChanged(wasFull);
     deleteOversizedSpots();
     emit hasBeenModified();
     emit updateNeeded();
@@ -218,17 +208,7 @@ void ORTPano::setVFov(double value)
         return;
     const bool wasFull = isFullSphere();
     VFov = value;
-    canvasStale = true;
-    const bool full = isFullSphere();
-    if (full != wasFull)
-    {
-        resetFaceWidth();
-        if (!full)
-        {
-            setNadirFile(QString());
-            nadirScale = 0.2;
-        }
-    }
+    extentChanged(wasFull);
     emit hasBeenModified();
     emit updateNeeded();
 }
@@ -294,6 +274,23 @@ void ORTPano::setFaceWidth(int width)
 void ORTPano::setOptimalFaceWidth(int percent)
 {
     setFaceWidth(PanoGeometry::optimalFaceWidth(pictureWidth(), percent, isFullSphere()));
+}
+
+// After HFov or VFov changed (mutex held): the canvas is stale, and crossing
+// the full-sphere boundary resets the face width and drops a nadir.
+void ORTPano::extentChanged(bool wasFull)
+{
+    canvasStale = true;
+    const bool full = isFullSphere();
+    if (full != wasFull)
+    {
+        resetFaceWidth();
+        if (!full)
+        {
+            setNadirFile(QString());
+            nadirScale = 0.2;
+        }
+    }
 }
 
 void ORTPano::resetFaceWidth()

@@ -86,6 +86,7 @@ public:
     void setFaceWidth(int width);
     void setOptimalFaceWidth(int percent);
     void resetFaceWidth();
+    void extentChanged(bool wasFull);
 
     // Plain setters: store unchecked and emit hasBeenModified() every time.
     void setStartYaw(double value);
