@@ -171,6 +171,12 @@ void WEditSpot::editPano(ORTPano* p)
     update();
 }
 
+void WEditSpot::setMode(int m)
+{
+    mode = savedMode = m;
+    update();
+}
+
 void WEditSpot::rebuildPano()
 {
     rebuildRequested = true;

@@ -48,6 +48,8 @@ public:
     static QSize sourceSize();
 
 public slots:
+    // 0 Move, 1 Add Polygon, 2 Add Point, 3 Add Lens Flare.
+    void setMode(int m);
     void editPano(ORTPano* pano);
     void rebuildPano();
     void bestFit();
