@@ -1,42 +1,24 @@
 #pragma once
 
-#include <QColor>
-#include <QFrame>
-#include <QPixmap>
+#include "WColorBar.h"
 
 // Alpha bar of the colour picker: picks the alpha of its colour over light
 // bands that show the transparency.
-class WColorAlpha : public QFrame {
+class WColorAlpha : public WColorBar {
     Q_OBJECT
 public:
     explicit WColorAlpha(bool horizontal = false, QWidget* parent = nullptr);
     ~WColorAlpha() override;
 
-    void setHorizontal(bool horizontal);
-    bool isHorizontal() const { return horizontal; }
-    QColor value() const { return color; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    void ValueChanged(QColor);
-
-public slots:
-    void SetValue(QColor c);
-
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    int level(const QColor& c) const override { return c.alpha(); }
+    QColor withLevel(const QColor& c, int n) const override;
+    void fillPicture(QImage& image) override;
+    void orientationChanged() override;
 
 private:
-    void pick(int n);
-    void makePicture();
-
-    QColor color;
-    QPixmap picture;  // null when it must be rebuilt
-    bool horizontal = false;
     QPixmap background;
 };

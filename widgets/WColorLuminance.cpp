@@ -3,26 +3,14 @@
 #include "ColorBarGeometry.h"
 
 #include <QImage>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QWheelEvent>
 
 WColorLuminance::WColorLuminance(bool horizontal, QWidget* parent)
-    : QFrame(parent)
+    : WColorBar(parent)
 {
-    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setHorizontal(horizontal);
 }
 
 WColorLuminance::~WColorLuminance() = default;
-
-void WColorLuminance::setHorizontal(bool h)
-{
-    horizontal = h;
-    ColorBarGeometry::setOrientation(this, h);
-    picture = QPixmap();
-    update();
-}
 
 QSize WColorLuminance::sizeHint() const
 {
@@ -35,43 +23,14 @@ QSize WColorLuminance::minimumSizeHint() const
     return sizeHint();
 }
 
-void WColorLuminance::SetValue(QColor c)
+QColor WColorLuminance::withLevel(const QColor& c, int n) const
 {
-    if (c == color)
-        return;
-    color = c;
-    picture = QPixmap();
-    repaint();
-    emit ValueChanged(c);
+    return QColor::fromHsv(c.hsvHue(), c.hsvSaturation(), n, c.alpha());
 }
 
-void WColorLuminance::pick(int n)
+void WColorLuminance::fillPicture(QImage& image)
 {
-    SetValue(QColor::fromHsv(color.hsvHue(), color.hsvSaturation(), n, color.alpha()));
-}
-
-void WColorLuminance::mousePressEvent(QMouseEvent* event)
-{
-    pick(ColorBarGeometry::valueFromPosition(contentsRect(), event->pos(), horizontal));
-    event->accept();
-}
-
-void WColorLuminance::mouseMoveEvent(QMouseEvent* event)
-{
-    pick(ColorBarGeometry::valueFromPosition(contentsRect(), event->pos(), horizontal));
-    event->accept();
-}
-
-void WColorLuminance::wheelEvent(QWheelEvent* event)
-{
-    pick(ColorBarGeometry::wheelStep(color.value(), event->angleDelta().y()));
-    event->accept();
-}
-
-void WColorLuminance::makePicture()
-{
-    const QSize size = contentsRect().size();
-    QImage image(size, QImage::Format_RGB32);
+    const QSize size = image.size();
     const int h = color.hsvHue();
     const int s = color.hsvSaturation();
     // The picture runs along the bar, so each pixel shows what a click there picks.
@@ -89,17 +48,4 @@ void WColorLuminance::makePicture()
                 row[x] = rgb;
         }
     }
-    picture = QPixmap::fromImage(image);
-}
-
-void WColorLuminance::paintEvent(QPaintEvent*)
-{
-    const QRect r = contentsRect();
-    if (!r.isEmpty() && (picture.isNull() || picture.size() != r.size()))
-        makePicture();
-    QPainter painter(this);
-    drawFrame(&painter);
-    if (!r.isEmpty())
-        painter.drawPixmap(r.topLeft(), picture);
-    ColorBarGeometry::drawIndicator(painter, this, color.value(), horizontal);
 }
