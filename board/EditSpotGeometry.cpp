@@ -118,6 +118,31 @@ QVector<QPointF> polygonPoints(const QVector<QPointF>& points, const Frame& fram
     return out;
 }
 
+QVector<QPointF> normalisedPolygonPoints(const QVector<QPointF>& points, double hfov, double vfov, double phi)
+{
+    // A picture of 2 x 2 pixels has spans of 1: its screen is the normalised
+    // picture itself.
+    Frame unit;
+    unit.picture = QRect(0, 0, 2, 2);
+    unit.hfov = hfov;
+    unit.vfov = vfov;
+    unit.phi = phi;
+    return polygonPoints(points, unit);
+}
+
+void toScreen(const QVector<QPointF>& normalised, const QRect& picture, QVector<QPointF>& out)
+{
+    const double left = picture.left();
+    const double top = picture.top();
+    const double w = spanX(picture);
+    const double h = spanY(picture);
+    out.resize(normalised.size());
+    const QPointF* in = normalised.constData();
+    QPointF* to = out.data();
+    for (int i = 0, n = normalised.size(); i < n; ++i)
+        to[i] = QPointF(left + in[i].x() * w, top + in[i].y() * h);
+}
+
 QRect workingBand(const QRect& picture, double hfov, bool bandLimit, bool wrap, double panOffset)
 {
     QRect band = picture;

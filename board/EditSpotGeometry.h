@@ -63,6 +63,15 @@ QVector<QPointF> polylinePoints(const QVector<QPointF>& points, const Frame& fra
 // vertex k at 50 k, the last repeating vertex 0. No points give none.
 QVector<QPointF> polygonPoints(const QVector<QPointF>& points, const Frame& frame);
 
+// The outline of polygonPoints for normalised vertices, in normalised
+// coordinates. It depends on the fields and the vertical offset only: any
+// picture rectangle maps it to that rectangle's screen outline (the vertices
+// exactly, the arc points to the last bits), so a zoom or scroll need not
+// rebuild it.
+QVector<QPointF> normalisedPolygonPoints(const QVector<QPointF>& points, double hfov, double vfov, double phi);
+// Each normalised point mapped to the screen, into out (resized to fit).
+void toScreen(const QVector<QPointF>& normalised, const QRect& picture, QVector<QPointF>& out);
+
 // The part of the picture rectangle in which the pointer may edit: the whole
 // picture, or with the band limit on and more than 180 degrees of field a
 // band 180 degrees wide, the middle one with wrap, else centred and shifted

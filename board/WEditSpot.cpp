@@ -57,6 +57,43 @@ QPolygonF Thinned(const QPolygonF& outline)
     return kept;
 }
 
+// The picture in a format the raster painter scales and draws on its fast
+// paths: RGB32 when every pixel is opaque, else premultiplied ARGB32. Both
+// look exactly like the picture; plain ARGB32 would be premultiplied again
+// on every scaling and every paint.
+QImage Paintable(const QImage& image)
+{
+    if (image.isNull())
+        return image;
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    bool opaque = true;
+    for (int y = 0; y < argb.height() && opaque; ++y)
+    {
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+            {
+                opaque = false;
+                break;
+            }
+    }
+    return argb.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+}
+
+// Exactly the same points: QPointF's own comparison is fuzzy, and an
+// outline must follow even the smallest move of a vertex.
+bool SamePoints(const QPolygonF& a, const QPolygonF& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].x() != b[i].x() || a[i].y() != b[i].y())
+            return false;
+    return true;
+}
+
 // Vertices of an outline: every 50th point.
 QPolygonF Vertices(const QPolygonF& outline)
 {
@@ -136,7 +173,7 @@ void WEditSpot::editPano(ORTPano* p)
             disconnect(pano, &ORTPano::updateNeeded, this, &WEditSpot::rebuildPano);
         pano = p;
         connect(pano, &ORTPano::updateNeeded, this, &WEditSpot::rebuildPano);
-        source = pano->thumbnail(sourceSize());
+        source = Paintable(pano->thumbnail(sourceSize()));
     }
     else if (!rebuildRequested)
         return;
@@ -216,6 +253,7 @@ void WEditSpot::updateView(QRect r)
         display = QImage();
         picture = band = QRect();
         polygonCache.clear();
+        normalisedOutlines.clear();
         pointHandles.clear();
         flareHandles.clear();
         for (QScrollBar* bar : {hBar, vBar})
@@ -271,13 +309,29 @@ void WEditSpot::updateView(QRect r)
     const Frame f = frame();
     horizonY = f.horizonY();
 
+    // Outlines kept from the last view are reused while their spot's points
+    // and the fields are unchanged; those of spots gone are dropped.
+    QHash<ORTSpot*, NormalisedOutline> outlines;
+    outlines.reserve(polygonCache.size());
     for (auto it = polygonCache.begin(); it != polygonCache.end(); ++it)
     {
-        QVector<QPointF> screen;
-        for (const QPointF& n : it.key()->Point)
-            screen.append(toScreen(n, picture));
-        it.value() = QPolygonF(polygonPoints(screen, f));
+        const QPolygonF& points = it.key()->Point;
+        auto known = normalisedOutlines.find(it.key());
+        NormalisedOutline& built = outlines[it.key()];
+        if (known != normalisedOutlines.end() && known->hfov == hfov && known->vfov == vfov && known->phi == phi
+            && SamePoints(known->points, points))
+            built = *known;
+        else
+        {
+            built.points = points;
+            built.hfov = hfov;
+            built.vfov = vfov;
+            built.phi = phi;
+            built.outline = normalisedPolygonPoints(points, hfov, vfov, phi);
+        }
+        toScreen(built.outline, picture, it.value());
     }
+    normalisedOutlines.swap(outlines);
     for (auto it = pointHandles.begin(); it != pointHandles.end(); ++it)
         it.value() = it.key()->Point.isEmpty() ? QRectF() : Handle(toScreen(it.key()->Point.first(), picture));
     for (auto it = flareHandles.begin(); it != flareHandles.end(); ++it)

@@ -11,6 +11,7 @@
 
 #include "board/EditSpotGeometry.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMap>
 #include <QMenu>
@@ -95,6 +96,17 @@ private:
     QPolygonF editScreen;
     QPolygonF editNormalised;
     QMap<ORTSpot*, QPolygonF> polygonCache;
+    // Per polygon spot, its outline in normalised coordinates and what it was
+    // built from. The outline does not depend on the zoom or scroll, so
+    // updateView rebuilds it only when the spot's points or the fields have
+    // changed, and otherwise just maps it to the screen.
+    struct NormalisedOutline
+    {
+        QPolygonF points;
+        double hfov = 0, vfov = 0, phi = 0;
+        QVector<QPointF> outline;
+    };
+    QHash<ORTSpot*, NormalisedOutline> normalisedOutlines;
     QMap<ORTSpot*, QRectF> pointHandles;
     QMap<QPointF, QRectF> flareHandles;
     double panOffset = 0;

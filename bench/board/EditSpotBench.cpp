@@ -1,8 +1,9 @@
 // The hotspot editor: a 1280 x 720 editor on a 3840 x 1920 source picture of a
 // full sphere with 100 polygons of 10 vertices inside the working band.
 // Timed: a wheel step (zoom in and out in turn between 1.5 and 1.65 times the
-// fit: placing, the outlines rebuilt and the fast scaling), a paint frame at
-// 4 times the fit with wrap and a live pan, and building the outlines alone.
+// fit: placing, the outlines mapped to the screen and the fast scaling), a
+// paint frame at 4 times the fit with wrap and a live pan, and building the
+// outlines alone.
 // Anchor: a plain QPainter frame on a 1280 x 720 image drawing the source
 // stretched into the same picture rectangle and the polygons with straight
 // edges, with the same pens, brush and antialiasing.
@@ -170,7 +171,8 @@ void BM_EditSpotPaintFrame(benchmark::State& state)
 }
 BENCHMARK(BM_EditSpotPaintFrame)->Unit(benchmark::kMillisecond);
 
-// The outlines of every polygon at 1.5 times the fit, as updateView builds them.
+// The outlines of every polygon at 1.5 times the fit, built from scratch: what
+// a change of the spots or fields costs (a zoom or scroll maps kept ones).
 void BM_EditSpotOutlinesOnly(benchmark::State& state)
 {
     Scene& scene = TheScene();

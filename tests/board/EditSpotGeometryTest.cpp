@@ -140,6 +140,48 @@ TEST(EditSpotGeometry, PolarAndAntipodalEdgesStayFinite)
     }
 }
 
+// The editor keeps outlines in normalised coordinates and only maps them at a
+// zoom: mapped, they are the screen outline of the mapped vertices, with the
+// vertices exact.
+TEST(EditSpotGeometry, NormalisedOutlineMapsToTheScreenOutline)
+{
+    struct Case
+    {
+        QRect picture;
+        double hfovDeg, vfovDeg, phiDeg;
+        QVector<QPointF> points;
+    } cases[] = {
+        {QRect(-37, 15, 1000, 500), 360, 180, 0, {{0.1, 0.2}, {0.45, 0.15}, {0.4, 0.8}}},
+        {QRect(120, -3000, 24000, 12000), 200, 100, 7, {{0.9, 0.1}, {1.3, 0.2}, {1.2, 0.9}, {0.95, 0.6}}},
+        {QRect(0, 0, 1001, 501), 360, 180, 0, {{0.1, 0}, {0.9, 0}, {0.6, 0.5}, {0.1, 0.5}}}, // pole, antipodes
+        {QRect(3, 4, 640, 480), 90, 30, -12, {{0.2, 0.3}, {0.8, 0.35}}},
+        {QRect(5, 5, 1, 1), 360, 180, 0, {{0.2, 0.3}, {0.8, 0.35}, {0.5, 0.9}}},
+    };
+    for (const Case& c : cases)
+    {
+        const Frame f = MakeFrame(c.picture, c.hfovDeg, c.vfovDeg, c.phiDeg);
+        QVector<QPointF> screen;
+        for (const QPointF& n : c.points)
+            screen.append(toScreen(n, c.picture));
+        const QVector<QPointF> expected = polygonPoints(screen, f);
+        QVector<QPointF> mapped = {{-1, -1}}; // replaced, not appended to
+        toScreen(normalisedPolygonPoints(c.points, f.hfov, f.vfov, f.phi), c.picture, mapped);
+        ASSERT_EQ(mapped.size(), expected.size()) << c.hfovDeg;
+        const double tolerance = 1e-9 * c.picture.width();
+        for (int i = 0; i < mapped.size(); ++i)
+        {
+            if (i % kArcSegments == 0)
+            {
+                // Bit for bit (QPointF's own comparison is fuzzy).
+                EXPECT_EQ(mapped[i].x(), expected[i].x()) << c.hfovDeg << " " << i;
+                EXPECT_EQ(mapped[i].y(), expected[i].y()) << c.hfovDeg << " " << i;
+            }
+            EXPECT_NEAR(mapped[i].x(), expected[i].x(), tolerance) << c.hfovDeg << " " << i;
+            EXPECT_NEAR(mapped[i].y(), expected[i].y(), tolerance) << c.hfovDeg << " " << i;
+        }
+    }
+}
+
 TEST(EditSpotGeometry, WorkingBandTable)
 {
     struct Case

@@ -27,6 +27,7 @@ struct WEditSpotTestAccess
     static void zoomAt(WEditSpot& e, QPoint c, double f) { e.zoomAt(c, f); }
     static void scrollBy(WEditSpot& e, QPoint delta) { e.scrollBy(delta); }
     static int polygonCount(const WEditSpot& e) { return e.polygonCache.size(); }
+    static QPolygonF outline(const WEditSpot& e, ORTSpot* spot) { return e.polygonCache.value(spot); }
     static int handleCount(const WEditSpot& e) { return e.pointHandles.size() + e.flareHandles.size(); }
     // Every cached outline point and handle square is finite.
     static bool cachesFinite(const WEditSpot& e)

@@ -1,8 +1,10 @@
 // The hotspot editor's view: fitting, the dimmed band, zoom with its scroll
-// bars, wheel events, the wrap drawn on both sides, rebuilding and emptying.
+// bars, wheel events, the wrap drawn on both sides, outlines kept between
+// views, rebuilding and emptying.
 #include "EditSpotTestSupport.h"
 
 #include "model/ORTSpot.h"
+#include "ZImage/ZImage.h"
 
 #include <QtTest>
 
@@ -152,6 +154,93 @@ private slots:
         image = Render(f.editor);
         QVERIFY(Brightness(image, 700, 250) > Brightness(image, 620, 250) + 10);
         QVERIFY(Brightness(image, 100, 250) > Brightness(image, 170, 250) + 10);
+    }
+
+    // The picture is held in a faster format than it comes in: its
+    // transparent parts must stay transparent.
+    void translucentPictureStaysTranslucent()
+    {
+        EditorFixture f;
+        const QString path = FixtureFolder() + "/translucent.png";
+        ZImage image(200, 100, GFL_RGBA, 8, false);
+        for (int y = 0; y < 100; ++y)
+        {
+            uint8_t* p = image.getData(0, y);
+            for (int x = 0; x < 200; ++x, p += 4)
+            {
+                // Left half opaque blue, right half transparent red.
+                p[0] = x < 100 ? 0 : 255;
+                p[1] = 0;
+                p[2] = x < 100 ? 255 : 0;
+                p[3] = x < 100 ? 255 : 0;
+            }
+        }
+        image.Write(path.toStdString(), "png", 0);
+        std::unique_ptr<ORTPano> pano(new ORTPano(path));
+        f.editor->editPano(pano.get());
+        f.settle();
+        QCOMPARE(f.editor->pictureRect(), QRect(0, 50, 800, 400));
+        const QImage shown = Render(f.editor);
+        const QColor left = shown.pixelColor(300, 250);
+        QVERIFY2(left.blue() > 100 && left.red() < 30, qPrintable(left.name()));
+        // Through the transparent half shows what lies beside the picture.
+        QCOMPARE(shown.pixelColor(500, 250), shown.pixelColor(500, 20));
+    }
+
+    // Outlines are kept between views: they must still follow every change
+    // of their spot's points and of the fields.
+    void outlinesFollowTheirSpotAndTheFields()
+    {
+        EditorFixture f;
+        std::unique_ptr<ORTPano> pano(MakePano("outline", 200, 100, kPictureColour));
+        ORTSpot* spot = pano->addSpot(Poly({{0.3, 0.2}, {0.6, 0.25}, {0.45, 0.7}}));
+        f.editor->editPano(pano.get());
+        f.settle();
+        auto check = [&](const char* when) {
+            const QRect picture = f.editor->pictureRect();
+            EditSpotGeometry::Frame frame;
+            frame.picture = picture;
+            frame.hfov = pano->HFov * EditSpotGeometry::kPi / 180;
+            frame.vfov = pano->VFov * EditSpotGeometry::kPi / 180;
+            frame.phi = pano->Phi * EditSpotGeometry::kPi / 180;
+            QVector<QPointF> screen;
+            for (const QPointF& n : spot->Point)
+                screen.append(EditSpotGeometry::toScreen(n, picture));
+            const QVector<QPointF> expected = EditSpotGeometry::polygonPoints(screen, frame);
+            const QPolygonF outline = WEditSpotTestAccess::outline(*f.editor, spot);
+            QVERIFY2(outline.size() == expected.size(), when);
+            for (int i = 0; i < outline.size(); ++i)
+            {
+                QVERIFY2(std::abs(outline[i].x() - expected[i].x()) < 1e-6, when);
+                QVERIFY2(std::abs(outline[i].y() - expected[i].y()) < 1e-6, when);
+            }
+            // Vertices bit for bit.
+            QVERIFY2(outline[50].x() == screen[1].x() && outline[50].y() == screen[1].y(), when);
+        };
+        check("fitted");
+        Wheel(f.editor, QPoint(400, 250));
+        f.settle();
+        check("zoomed");
+        // Points changed in place, the smallest move and a large one, then a
+        // view change.
+        spot->Point[1].rx() += 1e-13;
+        Wheel(f.editor, QPoint(400, 250));
+        f.settle();
+        check("vertex nudged");
+        spot->Point[1] = QPointF(0.7, 0.6);
+        Wheel(f.editor, QPoint(400, 250), QPoint(0, -120));
+        f.settle();
+        check("vertex moved");
+        // The fields change the arcs of unchanged points.
+        pano->setVFov(120);
+        f.settle();
+        check("vertical field");
+        pano->setPhi(20);
+        f.settle();
+        check("vertical offset");
+        pano->setHFov(200);
+        f.settle();
+        check("horizontal field");
     }
 
     void rebuildKeepsThePictureAndNullEmpties()
