@@ -301,6 +301,41 @@ private slots:
         QCOMPARE(e.editor->currentMode(), 0);
     }
 
+    // Escape drops a drag under way: the release then changes nothing.
+    void escapeDropsADrag()
+    {
+        InputEditor e;
+        std::unique_ptr<ORTPano> pano(MakePano("escape", 200, 100));
+        ORTSpot* point = pano->addSpot(Poly({{0.5, 0.5}}));
+        e.editor->editPano(pano.get());
+        e.editor->setMode(2);
+        QSignalSpy modified(pano.get(), &ORTPano::hasBeenModified);
+        const QPoint p = e.at(0.5, 0.5);
+        e.move(p);
+        e.press(p);
+        e.move(QPoint(700, 100), Qt::LeftButton);
+        e.key(QEvent::KeyPress, Qt::Key_Escape);
+        QVERIFY(!WEditSpotTestAccess::editing(*e.editor) && e.hover() == nullptr);
+        e.release(QPoint(700, 100));
+        QCOMPARE(point->Point, Poly({{0.5, 0.5}}));
+        QCOMPARE(modified.size(), 0);
+    }
+
+    // Without wrap a Move drag shifts the band, kept inside the picture.
+    void moveDragShiftsTheBandOfAPartialPanorama()
+    {
+        InputEditor e;
+        std::unique_ptr<ORTPano> pano(MakePano("shift", 200, 100));
+        pano->setHFov(270);
+        e.editor->editPano(pano.get());
+        QCOMPARE(e.editor->workingBand(), QRect(167, 0, 667, 500));
+        e.drag(QPoint(500, 250), QPoint(600, 250));
+        QCOMPARE(e.editor->workingBand(), QRect(267, 0, 667, 500));
+        e.drag(QPoint(500, 250), QPoint(800, 250));
+        QCOMPARE(e.editor->workingBand(), QRect(333, 0, 667, 500));
+        QCOMPARE(e.editor->pictureRect(), QRect(0, 0, 1000, 500));
+    }
+
     // Arrows scroll by 10 pixels; a double click reaches the parent.
     void arrowsScrollAndDoubleClicksPassOn()
     {
