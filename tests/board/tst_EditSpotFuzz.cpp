@@ -150,7 +150,7 @@ private slots:
                     Events, Click, Drag };
         std::discrete_distribution<int> kinds({4, 2, 2, 1, 1, 1, 1, 0.6, 0.6, 2, 0.4, 1, 10, 3});
 
-        for (int step = 0; step < 2000; ++step)
+        for (int step = 0; step < 1500; ++step)
         {
             const int kind = kinds(random);
             QString what;

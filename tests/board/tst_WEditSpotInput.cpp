@@ -233,6 +233,7 @@ private slots:
 
         e.click(overlap, Qt::RightButton);
         QVERIFY(e.menu()->isVisible());
+        QCOMPARE(e.menu()->actions().first()->text(), QString("delete"));
         QCOMPARE(WEditSpotTestAccess::menuSpots(*e.editor).size(), 2);
         e.deleteFromMenu();
         QCOMPARE(pano->spots, QVector<ORTSpot*>({c}));
