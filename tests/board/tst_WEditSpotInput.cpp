@@ -77,7 +77,7 @@ private slots:
         QVERIFY(std::abs(points[2].x() - 1.000) < 1e-3);
         QVERIFY(points.boundingRect().left() <= 1.0);
 
-        // Its vertex dragged across the seam again keeps it contiguous.
+        // A vertex dragged keeps the polygon contiguous across the seam.
         e.drag(QPoint(340, 200), QPoint(360, 210));
         const QPolygonF moved = pano->spots[0]->Point;
         QVERIFY(std::abs(moved[1].x() - (360 - 300) / 999.0 - 1.0) < 1e-9);
