@@ -4,6 +4,7 @@
 #include "PreviewTestSupport.h"
 
 #include "board/ComputeCubeTextures.h"
+#include "board/ToolsFullscreen.h"
 #include "board/UIEditVisu3D.h"
 #include "board/WEditVisu3DTools.h"
 #include "imagefiles/ImageDefCache2.h"
@@ -65,7 +66,7 @@ private slots:
 
     void cleanup()
     {
-        WEditVisu3DTools::screenLookup = nullptr;
+        ToolsFullscreen::screenLookup = nullptr;
     }
 
     void buildsTheFormAndStartsEmpty()
@@ -121,16 +122,16 @@ private slots:
     {
         Window w;
         const QRect a(0, 0, 1280, 1024), b(1280, 0, 1920, 1080);
-        WEditVisu3DTools::screenLookup = [&](const QWidget*) { return WEditVisu3DTools::Screens{{a}, 0}; };
+        ToolsFullscreen::screenLookup = [&](const QWidget*) { return ToolsFullscreen::Screens{{a}, 0}; };
         QCOMPARE(w.tools->fullscreenTarget(), a);
         w.dock->setFloatingSize(false);
         QCOMPARE(w.tools->fullscreenTarget(), a);
-        WEditVisu3DTools::screenLookup = [&](const QWidget*) { return WEditVisu3DTools::Screens{{a, b}, 0}; };
+        ToolsFullscreen::screenLookup = [&](const QWidget*) { return ToolsFullscreen::Screens{{a, b}, 0}; };
         w.dock->setFloatingSize(true);
         QCOMPARE(w.tools->fullscreenTarget(), a);
         w.dock->setFloatingSize(false);
         QCOMPARE(w.tools->fullscreenTarget(), b);
-        WEditVisu3DTools::screenLookup = [&](const QWidget*) { return WEditVisu3DTools::Screens{{a, b}, 1}; };
+        ToolsFullscreen::screenLookup = [&](const QWidget*) { return ToolsFullscreen::Screens{{a, b}, 1}; };
         QCOMPARE(w.tools->fullscreenTarget(), a);
     }
 
