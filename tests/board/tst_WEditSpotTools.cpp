@@ -212,10 +212,12 @@ private slots:
         for (QAction* tool : {t.tools->actionPolySpot, t.tools->actionPointSpot, t.tools->actionLensFlare})
         {
             tool->trigger();
-            DoubleClick(t.editor);
-            DoubleClick(t.tools);
-            QVERIFY2(!t.tools->isFullscreen(), qPrintable(tool->text()));
-            QCOMPARE(t.tools->parentWidget(), &t.host);
+            for (QWidget* target : {static_cast<QWidget*>(t.editor), static_cast<QWidget*>(t.tools)})
+            {
+                DoubleClick(target);
+                QVERIFY2(!t.tools->isFullscreen(), qPrintable(tool->text()));
+                QCOMPARE(t.tools->parentWidget(), &t.host);
+            }
             tool->trigger();
         }
         QCOMPARE(t.editor->currentMode(), 0);
