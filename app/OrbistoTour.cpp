@@ -5,8 +5,11 @@
 
 #include "board/UICentral.h"
 #include "board/UIEditVisu3D.h"
+#include "board/WEditSpot.h"
+#include "board/WEditSpotTools.h"
 #include "board/WEditVisu3D.h"
 #include "board/WEditVisu3DTools.h"
+#include "docks/UIEditSpot.h"
 #include "docks/UIPanoProperties.h"
 #include "docks/UIProjectProperties.h"
 #include "docks/UISpotProperties.h"
@@ -92,6 +95,8 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     scrollArea->setWidget(central);
     setCentralWidget(scrollArea);
 
+    editSpotDock = new UIEditSpot(this);
+    addDockWidget(Qt::BottomDockWidgetArea, editSpotDock);
     editVisu3DDock = new UIEditVisu3D(this);
     addDockWidget(Qt::BottomDockWidgetArea, editVisu3DDock);
     projectDock = new UIProjectProperties();
@@ -108,9 +113,12 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     // stays, a child of the window.
     ui.menuView->addActions(createPopupMenu()->actions());
 
+    WEditSpotTools* spotTools = editSpotDock->ui.subwidget;
     WEditVisu3DTools* tools3D = editVisu3DDock->ui.subwidget;
     WEditVisu3D* preview = tools3D->ui.widgetGL;
+    connect(central, &UICentral::panoEditionNeeded, spotTools->ui.subwidget, &WEditSpot::editPano);
     connect(central, &UICentral::panoEditionNeeded, tools3D, &WEditVisu3DTools::editPano);
+    connect(spotTools, &WEditSpotTools::panoEditionNeeded, central, &UICentral::selectPano);
     connect(tools3D, &WEditVisu3DTools::panoEditionNeeded, central, &UICentral::selectPano);
     connect(central, &UICentral::spotEditionNeeded, tools3D, &WEditVisu3DTools::editSpot);
     connect(spotDock, &UISpotProperties::spotEditionNeeded, tools3D, &WEditVisu3DTools::editSpot);
@@ -124,6 +132,7 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     project = new ORTProject;
     connectProject();
     central->setProject(project);
+    spotTools->project = project;
     tools3D->project = project;
     projectDock->setProject(project);
 
@@ -289,6 +298,7 @@ void OrbistoTour::openProject(const QString& file)
     central->setProject(nullptr);
     // Nothing may keep the old project while the job reads the new one.
     projectDock->setProject(nullptr);
+    editSpotDock->ui.subwidget->project = nullptr;
     editVisu3DDock->ui.subwidget->project = nullptr;
     delete project;
     project = nullptr;
@@ -335,6 +345,7 @@ void OrbistoTour::threadedJobFinished()
         connectProject();
         central->setProject(project);
         projectDock->setProject(project);
+        editSpotDock->ui.subwidget->project = project;
         editVisu3DDock->ui.subwidget->project = project;
         project->updatePanoList();
         projectReplaced = false;

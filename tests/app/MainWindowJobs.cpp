@@ -9,7 +9,9 @@
 #include "board/GfxPano.h"
 #include "board/UICentral.h"
 #include "board/UIEditVisu3D.h"
+#include "board/WEditSpotTools.h"
 #include "board/WEditVisu3DTools.h"
+#include "docks/UIEditSpot.h"
 #include "docks/UIPanoProperties.h"
 #include "docks/UIProjectProperties.h"
 #include "docks/UISpotProperties.h"
@@ -239,6 +241,7 @@ private slots:
         QCOMPARE(w->central->panoPositions(), positions);
         QCOMPARE(w->projectDock->project, w->project);
         QCOMPARE(w->editVisu3DDock->ui.subwidget->project, w->project);
+        QCOMPARE(w->editSpotDock->ui.subwidget->project, w->project);
         QCOMPARE(ComboTexts(w->projectDock->ui.comboBoxPano), (QStringList{"Hall", "Garden", "Roof"}));
         QCOMPARE(ComboTexts(w->spotDock->ui.comboBoxPano), (QStringList{"none", "Hall", "Garden", "Roof"}));
         QCOMPARE(w->currentDirectory, QFileInfo(path).absoluteDir());
