@@ -3,6 +3,7 @@
 #include "ApplicationVersion.h"
 #include "Prompts.h"
 
+#include "board/ComputeCubeTextures.h"
 #include "board/UICentral.h"
 #include "board/UIEditVisu3D.h"
 #include "board/WEditSpot.h"
@@ -172,11 +173,21 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
 
 OrbistoTour::~OrbistoTour()
 {
-    // The board's items and the editors point into the project.
+    dropProject();
+    delete instanceWindow;
+}
+
+void OrbistoTour::dropProject()
+{
+    // The board's items, the docks and the editors point into the project.
     central->setProject(nullptr);
+    projectDock->setProject(nullptr);
+    editSpotDock->ui.subwidget->project = nullptr;
+    editVisu3DDock->ui.subwidget->project = nullptr;
+    // The preview's face thread may still be reading one of its panoramas.
+    editVisu3DDock->ui.subwidget->ui.widgetGL->faceThread->wait();
     delete project;
     project = nullptr;
-    delete instanceWindow;
 }
 
 QString OrbistoTour::makeBaseTitle(const QString& version)
@@ -295,13 +306,7 @@ void OrbistoTour::openProject(const QString& file)
     if (file.isEmpty())
         return;
     setCurrentDirectory(QFileInfo(file).absoluteDir());
-    central->setProject(nullptr);
-    // Nothing may keep the old project while the job reads the new one.
-    projectDock->setProject(nullptr);
-    editSpotDock->ui.subwidget->project = nullptr;
-    editVisu3DDock->ui.subwidget->project = nullptr;
-    delete project;
-    project = nullptr;
+    dropProject();
     projectReplaced = true;
     openJob.file = file;
     runJob(openJob, tr("Opening project"));

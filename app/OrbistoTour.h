@@ -63,6 +63,9 @@ public:
     // The folder file dialogs start in, copied into the property docks.
     void setCurrentDirectory(const QDir& directory);
     void updateWindowTitle();
+    // Deletes the project once nothing uses it any more (board, docks,
+    // editors, the preview's face thread); project is null afterwards.
+    void dropProject();
     // A file chosen as chosen is written as path: when the two differ and
     // path exists, asks whether to replace it. True to go on.
     bool confirmReplace(const QString& chosen, const QString& path);

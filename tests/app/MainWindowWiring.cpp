@@ -5,6 +5,7 @@
 #include "PanoFixtures.h"
 #include "PromptsDouble.h"
 
+#include "board/ComputeCubeTextures.h"
 #include "board/GfxPano.h"
 #include "board/UICentral.h"
 #include "board/UIEditVisu3D.h"
@@ -100,6 +101,36 @@ private slots:
         b->setName("Hall");
         QTRY_VERIFY(ComboTexts(w->projectDock->ui.comboBoxPano).contains("Hall"));
         QVERIFY(ComboTexts(w->spotDock->ui.comboBoxPano).contains("Hall"));
+    }
+
+    void openingWaitsForThePreviewsFaces()
+    {
+        // A picture large enough for the face thread to be still at work.
+        const QString big = WritePicture("wiring-big.jpg", 6000, 3000, Qt::blue);
+        PromptsDouble prompts;
+        auto w = std::make_unique<TestWindow>();
+        QVERIFY(QTest::qWaitForWindowExposed(&**w));
+        (*w)->addPanoramas({big}, QPoint(10, 10));
+        QVERIFY(WaitIdle(**w));
+        ComputeCubeTextures* faces = (*w)->editVisu3DDock->ui.subwidget->ui.widgetGL->faceThread;
+        QVERIFY(faces->wait(60000));
+        QTest::mouseClick((*w)->central, Qt::LeftButton, Qt::NoModifier,
+                          (*w)->central->items[0]->rect().topLeft() + QPoint(3, 3));
+        QVERIFY(faces->isRunning());
+        // The panorama goes with its project while its faces are computed.
+        (*w)->openProject(WriteFile("wiring-hello.ort", "hello"));
+        QVERIFY(WaitIdle(**w));
+        QVERIFY((*w)->project->panos.isEmpty());
+        QVERIFY(!(*w)->editVisu3DDock->ui.subwidget->ui.widgetGL->pano);
+
+        // And when the window goes.
+        (*w)->addPanoramas({big}, QPoint(10, 10));
+        QVERIFY(WaitIdle(**w));
+        QVERIFY(faces->wait(60000));
+        QTest::mouseClick((*w)->central, Qt::LeftButton, Qt::NoModifier,
+                          (*w)->central->items[0]->rect().topLeft() + QPoint(3, 3));
+        QVERIFY(faces->isRunning());
+        w.reset();
     }
 
     void aChangeMarksTheTitle()
