@@ -352,6 +352,29 @@ private slots:
         QCOMPARE(prompts.of("saveFileName").last().text, w->currentDirectory.absolutePath());
     }
 
+    void exportFailureShowsOneBox()
+    {
+        // A page template outside the template folder is refused by the job.
+        const QString folder = QDir::tempPath() + "/export-refused";
+        QDir().mkpath(folder);
+        PromptsDouble prompts;
+        TestWindow w;
+        w->addPanoramas({m_good[0]}, QPoint(10, 10));
+        QVERIFY(WaitIdle(*w));
+        w->project->setHtml("../../../../../../etc/passwd");
+        prompts.fileNames << folder + "/tour.swf";
+        w->ui.actionExport_Flash->trigger();
+        QVERIFY(WaitIdle(*w, 120000));
+        const QVector<PromptsDouble::Call> boxes = prompts.of("critical");
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QString("Error"));
+        QVERIFY(boxes[0].text.contains("passwd"));
+        QVERIFY(w->errorText.isEmpty());
+        QVERIFY(w->isEnabled());
+        QVERIFY(!QFileInfo::exists(folder + "/tour.passwd"));
+        QVERIFY(!QFileInfo::exists(folder + "/tour"));
+    }
+
     void craftedProjectFilesThroughOpen()
     {
         PromptsDouble prompts;
