@@ -203,10 +203,11 @@ private slots:
         QVERIFY(w->project);
         QCOMPARE(w->central->project, w->project);
         QVERIFY(w->project->panos.isEmpty());
+        // Its panoramas were left out: no path a Save would write over.
+        QVERIFY(w->project->fileName.isEmpty());
         QVERIFY(w->isEnabled());
         QVERIFY(!w->modified);
-        QVERIFY(w->windowTitle().startsWith(kBase + " "));
-        QVERIFY(!w->windowTitle().endsWith("*"));
+        QCOMPARE(w->windowTitle(), kBase + "  ");
         QVERIFY(!w->progressDialog.isVisible());
         QVERIFY(prompts.calls.isEmpty());
         w->project->setNavigation(true);
