@@ -64,7 +64,12 @@ WEditVisu3D::~WEditVisu3D()
     faceThread->wait();
     if (QOpenGLContext* c = context())
         disconnect(c, nullptr, this, nullptr);
-    freeTexturesOutsideGL();
+    if (context() && (displayList != 0 || textures[0] != 0))
+    {
+        makeCurrent();
+        freeTextures();
+        doneCurrent();
+    }
     delete faceThread;
 }
 
@@ -133,10 +138,12 @@ void WEditVisu3D::paintGL()
 
 bool WEditVisu3D::uploadFaces()
 {
-    freeTextures();
+    dropCube();
     if (!faceThread->hasFaces())
         return false;
-    glGenTextures(6, textures);
+    // Same size and format as the last set: the storage is refilled in place.
+    if (textures[0] == 0)
+        glGenTextures(6, textures);
     for (int i = 0; i < 6; ++i)
     {
         const GflBitmap* b = faceThread->faces[i]->getBitmap();
@@ -172,27 +179,34 @@ bool WEditVisu3D::uploadFaces()
     return true;
 }
 
-void WEditVisu3D::freeTextures()
+void WEditVisu3D::dropCube()
 {
     if (displayList == 0)
+        return;
+    glDeleteLists(displayList, 1);
+    displayList = 0;
+}
+
+void WEditVisu3D::dropCubeOutsideGL()
+{
+    facesReady = false;
+    if (displayList == 0 || !context())
+        return;
+    makeCurrent();
+    dropCube();
+    doneCurrent();
+}
+
+void WEditVisu3D::freeTextures()
+{
+    dropCube();
+    if (textures[0] == 0)
         return;
     for (GLuint& texture : textures)
     {
         glDeleteTextures(1, &texture);
         texture = 0;
     }
-    glDeleteLists(displayList, 1);
-    displayList = 0;
-}
-
-void WEditVisu3D::freeTexturesOutsideGL()
-{
-    facesReady = false;
-    if (displayList == 0 || !context())
-        return;
-    makeCurrent();
-    freeTextures();
-    doneCurrent();
 }
 
 void WEditVisu3D::onContextAboutToBeDestroyed()
@@ -320,7 +334,7 @@ void WEditVisu3D::visualizePano(ORTPano* p)
             disconnect(pano, &ORTPano::updateNeeded, this, &WEditVisu3D::rebuildPano);
             pano = nullptr;
         }
-        freeTexturesOutsideGL();
+        dropCubeOutsideGL();
         return;
     }
     if (p == pano && !rebuildNeeded)
@@ -336,7 +350,7 @@ void WEditVisu3D::visualizePano(ORTPano* p)
         pano = p;
         connect(pano, &ORTPano::updateNeeded, this, &WEditVisu3D::rebuildPano);
     }
-    freeTexturesOutsideGL();
+    dropCubeOutsideGL();
     if (!faceThread->isRunning())
     {
         rebuildNeeded = false;
@@ -377,7 +391,7 @@ void WEditVisu3D::updateCube()
         faceThread->start(QThread::InheritPriority);
         return;
     }
-    freeTexturesOutsideGL();
+    dropCubeOutsideGL();
     if (!faceThread->hasFaces())
     {
         // The run failed: stay empty; choosing the panorama again retries.

@@ -322,12 +322,22 @@ private slots:
         QCOMPARE(LiveTextures(), textures);
         QCOMPARE(LiveLists(), 1);
         s.preview.doneCurrent();
+        // Empty: nothing drawn, the six textures kept as the next upload's storage.
         s.preview.visualizePano(nullptr);
         QVERIFY(!s.preview.isShowing());
         s.preview.makeCurrent();
-        QCOMPARE(LiveTextures(), textures - 6);
+        QCOMPARE(LiveTextures(), textures);
         QCOMPARE(LiveLists(), 0);
         s.preview.doneCurrent();
+        // Shown again: the faces go into the same six, none added.
+        QVERIFY(s.show(sphere.get()));
+        QVERIFY(s.preview.isShowing());
+        s.preview.makeCurrent();
+        QCOMPARE(LiveTextures(), textures);
+        QCOMPARE(LiveLists(), 1);
+        s.preview.doneCurrent();
+        s.preview.updateCamera(0, 0, 60);
+        QVERIFY(Near(CentreColour(&s.preview), FaceColour(0)));
     }
 
     // A picture that cannot be read: the run fails without keeping the lock or
