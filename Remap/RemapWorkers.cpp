@@ -64,16 +64,18 @@ public:
         Job job;
         job.task = &task;
         job.unstarted = 0;
+        bool queued = false;
         {
             std::lock_guard<std::mutex> hold(m_lock);
             Grow(helpers);
             job.unstarted = std::min<unsigned>(helpers, static_cast<unsigned>(m_threads.size()));
-            if (job.unstarted > 0) {
+            queued = job.unstarted > 0;
+            if (queued) {
                 m_jobs.push_back(&job);
                 m_queued.store(true, std::memory_order_release);
             }
         }
-        if (job.unstarted > 0)
+        if (queued)
             m_wake.notify_all();
 
         task();
