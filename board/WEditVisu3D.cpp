@@ -77,7 +77,10 @@ void WEditVisu3D::setupProjection()
 {
     frustumHalfHeight = std::tan(M_PI * fov / 361.0) * 0.01;
     frustumAspect = width() > 0 && height() > 0 ? double(width()) / double(height()) : aspect;
-    update();
+    // Without a cube the view shows the clear colour whatever the camera: a
+    // frame would only take the cores the face thread is using.
+    if (displayList != 0)
+        update();
 }
 
 void WEditVisu3D::initializeGL()

@@ -120,9 +120,13 @@ struct Fixture
         preview.resize(600, 400);
         preview.show();
         preview.installEventFilter(&hook);
+        // The run's end is taken before the preview's own slot is queued: taken
+        // after it, a busy machine can let the GUI thread upload and paint first.
+        QObject::disconnect(preview.faceThread, &QThread::finished, &preview, &WEditVisu3D::updateCube);
         QObject::connect(
             preview.faceThread, &QThread::finished, &preview,
             [this] { round.facesDone.store(Clock::now().time_since_epoch().count()); }, Qt::DirectConnection);
+        QObject::connect(preview.faceThread, &QThread::finished, &preview, &WEditVisu3D::updateCube);
         QObject::connect(&preview, &QOpenGLWidget::frameSwapped, &preview, [this] {
             if (round.hasEnabled && !round.hasPainted && preview.isEnabled() && preview.isShowing())
             {

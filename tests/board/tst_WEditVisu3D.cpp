@@ -455,6 +455,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!preview.faceThread->isRunning(), 20000);
     }
 
+    // A camera change draws a new frame while the cube is shown; with nothing
+    // shown the view keeps its clear colour and draws none.
+    void cameraChangesRedrawOnlyAShownCube()
+    {
+        Shown s;
+        QVERIFY(s.show(sphere.get()));
+        QSignalSpy frames(&s.preview, &QOpenGLWidget::frameSwapped);
+        s.preview.updateCamera(30, 0, 60);
+        QTRY_VERIFY(frames.size() >= 1);
+
+        s.preview.visualizePano(nullptr);
+        QTRY_VERIFY(frames.size() >= 2);  // the cube goes
+        QTest::qWait(100);
+        frames.clear();
+        s.preview.updateCamera(60, 10, 70);
+        QTest::qWait(100);
+        QCOMPARE(frames.size(), 0);
+    }
+
 private:
     std::unique_ptr<ORTPano> sphere;
 };
