@@ -1,10 +1,8 @@
 #include "board/WEditVisu3D.h"
 
 #include "board/ComputeCubeTextures.h"
-#include "imagekit/ImageKit.h"
 #include "model/ORTPano.h"
 #include "model/ORTSpot.h"
-#include "ZImage/ZImage.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -142,27 +140,25 @@ void WEditVisu3D::paintGL()
 bool WEditVisu3D::uploadFaces()
 {
     dropCube();
-    if (!faceThread->hasFaces())
+    if (!faceThread->hasTexels())
         return false;
     // Same size and format as the last set: the storage is refilled in place.
     if (textures[0] == 0)
         glGenTextures(6, textures);
+    // Four bytes a pixel in the texture's own order: copied as they are, where
+    // three would be widened pixel by pixel here.
+    const GLsizei side = ComputeCubeTextures::kFaceSize;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     for (int i = 0; i < 6; ++i)
     {
-        const GflBitmap* b = faceThread->faces[i]->getBitmap();
-        GLint alignment = b->LinePadding;
-        if ((alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8) || b->BytesPerLine % alignment)
-            alignment = 1;
         glBindTexture(GL_TEXTURE_2D, textures[i]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(b->BytesPerLine / 3));
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, b->Width, b->Height, 0, GL_RGB, GL_UNSIGNED_BYTE, b->Data);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     faceThread->texels[i].data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     displayList = glGenLists(1);
@@ -395,7 +391,7 @@ void WEditVisu3D::updateCube()
         return;
     }
     dropCubeOutsideGL();
-    if (!faceThread->hasFaces())
+    if (!faceThread->hasTexels())
     {
         // The run failed: stay empty; choosing the panorama again retries.
         rebuildNeeded = true;

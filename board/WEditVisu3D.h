@@ -60,9 +60,9 @@ protected:
     void paintGL() override;
 
 private:
-    // Uploads the thread's faces and compiles the list; false (no list) when a
-    // face is missing or not an 8-bit RGB 512 x 512 picture. Needs the context
-    // current.
+    // Uploads the thread's faces (its texels) and compiles the list; false (no
+    // list) when a face is missing or not an 8-bit RGB 512 x 512 picture. Needs
+    // the context current.
     bool uploadFaces();
     // Deletes the list, so that nothing is drawn. The six textures stay as the
     // storage the next upload fills: allocating and clearing it afresh cost
