@@ -390,10 +390,10 @@ void WEditVisu3D::updateCube()
         faceThread->start(QThread::InheritPriority);
         return;
     }
-    dropCubeOutsideGL();
     if (!faceThread->hasTexels())
     {
         // The run failed: stay empty; choosing the panorama again retries.
+        dropCubeOutsideGL();
         rebuildNeeded = true;
         setEnabled(false);
         return;
@@ -402,7 +402,7 @@ void WEditVisu3D::updateCube()
     if (context())
     {
         makeCurrent();
-        uploadFaces();
+        uploadFaces();  // the old list goes first
         doneCurrent();
     }
     setEnabled(true);
