@@ -2,6 +2,7 @@
 
 #include "core/ZException.h"
 #include "imagekit/ImageKit.h"
+#include "model/CubeFace.h"
 #include "model/ORTPano.h"
 #include "Remap/RemapWorkers.h"
 #include "ZImage/ZImage.h"
@@ -83,11 +84,12 @@ void ComputeCubeTextures::fillTexels()
 {
     for (std::vector<uint8_t>& texel : texels)
         texel.resize(size_t(4) * kFaceSize * kFaceSize);
-    // Bands of rows of all six faces on the remap's drawing threads.
+    // Bands of rows of all six faces on as many threads as drew them.
     constexpr int kBandRows = 32;
     constexpr int kBands = kFaceCount * kFaceSize / kBandRows;
     std::atomic<int> next{0};
-    RemapWorkers::Run(std::max(1u, std::thread::hardware_concurrency()) - 1, [&] {
+    const int threads = CubeFace::threadCount() > 0 ? CubeFace::threadCount() : int(std::thread::hardware_concurrency());
+    RemapWorkers::Run(unsigned(std::max(1, threads) - 1), [&] {
         for (int band; (band = next.fetch_add(1, std::memory_order_relaxed)) < kBands;)
         {
             const int face = band * kBandRows / kFaceSize;
