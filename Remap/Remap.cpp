@@ -4,6 +4,7 @@
 #include "Remap/RemapAssert.h"
 #include "Remap/RemapRows.h"
 #include "Remap/RemapTesting.h"
+#include "Remap/RemapWorkers.h"
 #include "ZImage/ZImage.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -127,16 +129,17 @@ private:
 };
 
 // Runs work(queue) on up to threadCount threads (0 or less: one per core), the
-// caller's included, sharing one queue of unitCount units. The first exception a
-// thread throws stops the others at their next unit and is thrown here once all
-// have joined; running out of memory becomes ZException "Not enough memory".
+// caller's included (the others from RemapWorkers), sharing one queue of
+// unitCount units. The first exception a thread throws stops the others at
+// their next unit and is thrown here once all have returned; running out of
+// memory becomes ZException "Not enough memory".
 template <typename Work>
 void RunOnThreads(int threadCount, int unitCount, Work work)
 {
     UnitQueue queue(unitCount);
     std::mutex failureLock;
     std::exception_ptr failure;
-    auto guarded = [&]() {
+    const std::function<void()> guarded = [&]() {
         try {
             work(queue);
         } catch (...) {
@@ -149,17 +152,7 @@ void RunOnThreads(int threadCount, int unitCount, Work work)
 
     unsigned threads = threadCount > 0 ? static_cast<unsigned>(threadCount) : std::thread::hardware_concurrency();
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max(unitCount, 1))));
-    std::vector<std::thread> helpers;
-    try {
-        helpers.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back(guarded);
-    } catch (...) {
-        // Fewer threads draw the same bytes.
-    }
-    guarded();
-    for (std::thread& helper : helpers)
-        helper.join();
+    RemapWorkers::Run(threads - 1, guarded);
 
     if (failure) {
         try {

@@ -2,14 +2,24 @@
 
 #include "core/ZException.h"
 #include "imagekit/ImageKit.h"
+#include "model/CubeFace.h"
 #include "model/ORTPano.h"
+#include "Remap/RemapWorkers.h"
 #include "ZImage/ZImage.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <memory>
+#include <new>
+#include <thread>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
 
 namespace
 {
@@ -53,6 +63,14 @@ bool ComputeCubeTextures::hasFaces() const
     return true;
 }
 
+bool ComputeCubeTextures::hasTexels() const
+{
+    for (const std::vector<uint8_t>& texel : texels)
+        if (texel.size() != size_t(4) * kFaceSize * kFaceSize)
+            return false;
+    return hasFaces();
+}
+
 void ComputeCubeTextures::clearFaces()
 {
     for (ZImage*& face : faces)
@@ -60,6 +78,53 @@ void ComputeCubeTextures::clearFaces()
         delete face;
         face = nullptr;
     }
+}
+
+void ComputeCubeTextures::fillTexels()
+{
+    for (std::vector<uint8_t>& texel : texels)
+        texel.resize(size_t(4) * kFaceSize * kFaceSize);
+    // Bands of rows of all six faces on as many threads as drew them.
+    constexpr int kBandRows = 32;
+    constexpr int kBands = kFaceCount * kFaceSize / kBandRows;
+    std::atomic<int> next{0};
+    const int threads = CubeFace::threadCount() > 0 ? CubeFace::threadCount() : int(std::thread::hardware_concurrency());
+    RemapWorkers::Run(unsigned(std::max(1, threads) - 1), [&] {
+        for (int band; (band = next.fetch_add(1, std::memory_order_relaxed)) < kBands;)
+        {
+            const int face = band * kBandRows / kFaceSize;
+            const int first = band * kBandRows % kFaceSize;
+            for (int y = first; y < first + kBandRows; ++y)
+                widenRow(face, y);
+        }
+    });
+}
+
+void ComputeCubeTextures::widenRow(int face, int y)
+{
+    const GflBitmap* b = faces[face]->getBitmap();
+    const uint8_t* s = b->Data + size_t(y) * b->BytesPerLine;
+    uint8_t* d = texels[face].data() + size_t(y) * 4 * kFaceSize;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Four pixels from three words (the width is a multiple of 4): about four
+    // times quicker than byte by byte.
+    for (int x = 0; x < kFaceSize; x += 4, s += 12, d += 16)
+    {
+        uint32_t w[3];
+        std::memcpy(w, s, sizeof w);
+        const uint32_t out[4] = {w[0] | 0xff000000u, (w[0] >> 24) | (w[1] << 8) | 0xff000000u,
+                                 (w[1] >> 16) | (w[2] << 16) | 0xff000000u, (w[2] >> 8) | 0xff000000u};
+        std::memcpy(d, out, sizeof out);
+    }
+#else
+    for (int x = 0; x < kFaceSize; ++x, s += 3, d += 4)
+    {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = 255;
+    }
+#endif
 }
 
 void ComputeCubeTextures::run()
@@ -93,4 +158,16 @@ void ComputeCubeTextures::run()
     }
     for (int i = 0; i < kFaceCount; ++i)
         faces[i] = computed[i].release();
+    if (!hasFaces())
+        return;
+    try
+    {
+        fillTexels();
+    }
+    catch (const std::bad_alloc&)
+    {
+        qWarning("3D preview: no memory for the textures");
+        errorText = QStringLiteral("Not enough memory");
+        clearFaces();
+    }
 }

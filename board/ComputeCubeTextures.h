@@ -10,6 +10,9 @@
 #include <QString>
 #include <QThread>
 
+#include <cstdint>
+#include <vector>
+
 class ORTPano;
 class ZImage;
 
@@ -27,9 +30,16 @@ public:
 
     // True when all six faces are there, 8-bit RGB of kFaceSize x kFaceSize.
     bool hasFaces() const;
+    // The same, and texels holds them.
+    bool hasTexels() const;
 
     ORTPano* pano = nullptr;               // the panorama to compute; not owned
     ZImage* faces[kFaceCount] = {};        // owned; all null after a failed run
+    // The faces as the preview uploads them: red, green, blue and 255 a pixel, rows
+    // packed, which the renderer copies as they are (three bytes a pixel it would
+    // widen itself, on the GUI thread). Filled by a successful run; the storage
+    // is kept between runs.
+    std::vector<uint8_t> texels[kFaceCount];
     QString errorText;                     // the last run's failure, empty after a success
 
 protected:
@@ -37,4 +47,7 @@ protected:
 
 private:
     void clearFaces();
+    // texels from faces (all six valid), on every core.
+    void fillTexels();
+    void widenRow(int face, int y);
 };

@@ -1,10 +1,8 @@
 #include "board/WEditVisu3D.h"
 
 #include "board/ComputeCubeTextures.h"
-#include "imagekit/ImageKit.h"
 #include "model/ORTPano.h"
 #include "model/ORTSpot.h"
-#include "ZImage/ZImage.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -64,7 +62,12 @@ WEditVisu3D::~WEditVisu3D()
     faceThread->wait();
     if (QOpenGLContext* c = context())
         disconnect(c, nullptr, this, nullptr);
-    freeTexturesOutsideGL();
+    if (context() && (displayList != 0 || textures[0] != 0))
+    {
+        makeCurrent();
+        freeTextures();
+        doneCurrent();
+    }
     delete faceThread;
 }
 
@@ -72,7 +75,10 @@ void WEditVisu3D::setupProjection()
 {
     frustumHalfHeight = std::tan(M_PI * fov / 361.0) * 0.01;
     frustumAspect = width() > 0 && height() > 0 ? double(width()) / double(height()) : aspect;
-    update();
+    // Without a cube the view shows the clear colour whatever the camera: a
+    // frame would only take the cores the face thread is using.
+    if (displayList != 0)
+        update();
 }
 
 void WEditVisu3D::initializeGL()
@@ -133,26 +139,26 @@ void WEditVisu3D::paintGL()
 
 bool WEditVisu3D::uploadFaces()
 {
-    freeTextures();
-    if (!faceThread->hasFaces())
+    dropCube();
+    if (!faceThread->hasTexels())
         return false;
-    glGenTextures(6, textures);
+    // Same size and format as the last set: the storage is refilled in place.
+    if (textures[0] == 0)
+        glGenTextures(6, textures);
+    // Four bytes a pixel in the texture's own order: copied as they are, where
+    // three would be widened pixel by pixel here.
+    const GLsizei side = ComputeCubeTextures::kFaceSize;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     for (int i = 0; i < 6; ++i)
     {
-        const GflBitmap* b = faceThread->faces[i]->getBitmap();
-        GLint alignment = b->LinePadding;
-        if ((alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8) || b->BytesPerLine % alignment)
-            alignment = 1;
         glBindTexture(GL_TEXTURE_2D, textures[i]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(b->BytesPerLine / 3));
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, b->Width, b->Height, 0, GL_RGB, GL_UNSIGNED_BYTE, b->Data);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     faceThread->texels[i].data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     displayList = glGenLists(1);
@@ -172,27 +178,34 @@ bool WEditVisu3D::uploadFaces()
     return true;
 }
 
-void WEditVisu3D::freeTextures()
+void WEditVisu3D::dropCube()
 {
     if (displayList == 0)
+        return;
+    glDeleteLists(displayList, 1);
+    displayList = 0;
+}
+
+void WEditVisu3D::dropCubeOutsideGL()
+{
+    facesReady = false;
+    if (displayList == 0 || !context())
+        return;
+    makeCurrent();
+    dropCube();
+    doneCurrent();
+}
+
+void WEditVisu3D::freeTextures()
+{
+    dropCube();
+    if (textures[0] == 0)
         return;
     for (GLuint& texture : textures)
     {
         glDeleteTextures(1, &texture);
         texture = 0;
     }
-    glDeleteLists(displayList, 1);
-    displayList = 0;
-}
-
-void WEditVisu3D::freeTexturesOutsideGL()
-{
-    facesReady = false;
-    if (displayList == 0 || !context())
-        return;
-    makeCurrent();
-    freeTextures();
-    doneCurrent();
 }
 
 void WEditVisu3D::onContextAboutToBeDestroyed()
@@ -320,7 +333,7 @@ void WEditVisu3D::visualizePano(ORTPano* p)
             disconnect(pano, &ORTPano::updateNeeded, this, &WEditVisu3D::rebuildPano);
             pano = nullptr;
         }
-        freeTexturesOutsideGL();
+        dropCubeOutsideGL();
         return;
     }
     if (p == pano && !rebuildNeeded)
@@ -336,7 +349,7 @@ void WEditVisu3D::visualizePano(ORTPano* p)
         pano = p;
         connect(pano, &ORTPano::updateNeeded, this, &WEditVisu3D::rebuildPano);
     }
-    freeTexturesOutsideGL();
+    dropCubeOutsideGL();
     if (!faceThread->isRunning())
     {
         rebuildNeeded = false;
@@ -377,10 +390,10 @@ void WEditVisu3D::updateCube()
         faceThread->start(QThread::InheritPriority);
         return;
     }
-    freeTexturesOutsideGL();
-    if (!faceThread->hasFaces())
+    if (!faceThread->hasTexels())
     {
         // The run failed: stay empty; choosing the panorama again retries.
+        dropCubeOutsideGL();
         rebuildNeeded = true;
         setEnabled(false);
         return;
@@ -389,7 +402,7 @@ void WEditVisu3D::updateCube()
     if (context())
     {
         makeCurrent();
-        uploadFaces();
+        uploadFaces();  // the old list goes first
         doneCurrent();
     }
     setEnabled(true);

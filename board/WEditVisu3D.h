@@ -60,21 +60,25 @@ protected:
     void paintGL() override;
 
 private:
-    // Uploads the thread's faces and compiles the list; false (nothing kept)
-    // when a face is missing or not an 8-bit RGB 512 x 512 picture. Needs the
-    // context current.
+    // Uploads the thread's faces (its texels) and compiles the list; false (no
+    // list) when a face is missing or not an 8-bit RGB 512 x 512 picture. Needs
+    // the context current.
     bool uploadFaces();
-    // Deletes the textures and the list; needs the context current.
-    void freeTextures();
+    // Deletes the list, so that nothing is drawn. The six textures stay as the
+    // storage the next upload fills: allocating and clearing it afresh cost
+    // more than the upload itself. Needs the context current.
+    void dropCube();
     // The same from outside the GL callbacks.
-    void freeTexturesOutsideGL();
+    void dropCubeOutsideGL();
+    // Deletes the list and the textures; needs the context current.
+    void freeTextures();
     void onContextAboutToBeDestroyed();
     void clampToPano(double& y, double& p, double& f) const;
     void dragOffsets(QPoint at, double& dYaw, double& dPitch) const;
 
 public:
     unsigned int displayList = 0;  // 0: nothing to draw
-    unsigned int textures[6] = {};
+    unsigned int textures[6] = {};  // 0 until the first upload in a context
     bool rebuildNeeded = false;
     double yaw = 0.0;
     double pitch = 0.0;

@@ -12,7 +12,8 @@
 // same six faces from the same cached source bytes as one would make them with
 // OpenCV on every core: maps (bench/model/CubeFaceAnchor.h) then cv::remap,
 // bilinear, columns wrapped. BM_PreviewRatio alternates both in one loop and
-// reports ratio = our latency / anchor time (the target is at most 1.5).
+// reports ratio = our latency / anchor time (the target is at most 1.5); the
+// min_ counters give each side's quickest round, for a machine others load.
 #include "board/ComputeCubeTextures.h"
 #include "board/WEditVisu3D.h"
 #include "imagefiles/ImageDef.h"
@@ -42,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -118,9 +120,13 @@ struct Fixture
         preview.resize(600, 400);
         preview.show();
         preview.installEventFilter(&hook);
+        // The run's end is taken before the preview's own slot is queued: taken
+        // after it, a busy machine can let the GUI thread upload and paint first.
+        QObject::disconnect(preview.faceThread, &QThread::finished, &preview, &WEditVisu3D::updateCube);
         QObject::connect(
             preview.faceThread, &QThread::finished, &preview,
             [this] { round.facesDone.store(Clock::now().time_since_epoch().count()); }, Qt::DirectConnection);
+        QObject::connect(preview.faceThread, &QThread::finished, &preview, &WEditVisu3D::updateCube);
         QObject::connect(&preview, &QOpenGLWidget::frameSwapped, &preview, [this] {
             if (round.hasEnabled && !round.hasPainted && preview.isEnabled() && preview.isShowing())
             {
@@ -168,6 +174,7 @@ void BM_PreviewLatency(benchmark::State& state)
 {
     Fixture& f = *theFixture;
     double faces = 0, upload = 0, paint = 0;
+    double minFaces = 1e9, minUpload = 1e9, minPaint = 1e9, minTotal = 1e9;
     for (auto _ : state)
     {
         if (!f.showOnce())
@@ -176,15 +183,28 @@ void BM_PreviewLatency(benchmark::State& state)
             return;
         }
         const Round& r = f.round;
-        faces += Milliseconds(FacesDone(r) - r.start);
-        upload += Milliseconds(r.enabled - FacesDone(r));
-        paint += Milliseconds(r.painted - r.enabled);
-        state.SetIterationTime(Milliseconds(r.painted - r.start) / 1000.0);
+        const double face = Milliseconds(FacesDone(r) - r.start);
+        const double up = Milliseconds(r.enabled - FacesDone(r));
+        const double pt = Milliseconds(r.painted - r.enabled);
+        const double total = Milliseconds(r.painted - r.start);
+        faces += face;
+        upload += up;
+        paint += pt;
+        minFaces = std::min(minFaces, face);
+        minUpload = std::min(minUpload, up);
+        minPaint = std::min(minPaint, pt);
+        minTotal = std::min(minTotal, total);
+        state.SetIterationTime(total / 1000.0);
     }
     const double n = double(state.iterations());
     state.counters["face_ms"] = faces / n;
     state.counters["upload_ms"] = upload / n;
     state.counters["paint_ms"] = paint / n;
+    // On a machine others load, the quickest round says most about our side.
+    state.counters["min_ms"] = minTotal;
+    state.counters["min_face_ms"] = minFaces;
+    state.counters["min_upload_ms"] = minUpload;
+    state.counters["min_paint_ms"] = minPaint;
     state.SetLabel("2276x1138 source cached, 512 faces, 600x400 view");
 }
 BENCHMARK(BM_PreviewLatency)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -248,22 +268,30 @@ void BM_PreviewRatio(benchmark::State& state)
     Anchor anchor(*f.pano);
     anchor.SixFaces();
     Clock::duration ours{}, theirs{};
+    Clock::duration minOurs = Clock::duration::max(), minTheirs = Clock::duration::max();
     for (auto _ : state)
     {
         const Clock::time_point start = Clock::now();
         anchor.SixFaces();
-        theirs += Clock::now() - start;
+        const Clock::duration anchorTime = Clock::now() - start;
+        theirs += anchorTime;
+        minTheirs = std::min(minTheirs, anchorTime);
         if (!f.showOnce())
         {
             state.SkipWithError("the preview showed no frame within 30 s");
             return;
         }
         ours += f.round.painted - f.round.start;
+        minOurs = std::min(minOurs, f.round.painted - f.round.start);
     }
     const double n = double(state.iterations());
     state.counters["anchor_ms"] = Milliseconds(theirs) / n;
     state.counters["ours_ms"] = Milliseconds(ours) / n;
     state.counters["ratio"] = Milliseconds(ours) / Milliseconds(theirs);
+    // Each side's quickest round: what is left once other loads are set aside.
+    state.counters["min_anchor_ms"] = Milliseconds(minTheirs);
+    state.counters["min_ours_ms"] = Milliseconds(minOurs);
+    state.counters["min_ratio"] = Milliseconds(minOurs) / Milliseconds(minTheirs);
 }
 BENCHMARK(BM_PreviewRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

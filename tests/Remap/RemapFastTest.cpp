@@ -400,4 +400,33 @@ TEST_F(RemapThreads, AnExceptionOnADrawingThreadReachesTheCallerAfterAllHaveJoin
             }
 }
 
+// Runs on several threads at once share the kept drawing threads: each still
+// draws all of its own view, whole, and none waits on another's.
+TEST(RemapThreadsShared, RunsAtOnceEachDrawTheirWholeView)
+{
+    ZImage src = HashedSource(400, 200, GFL_RGB, 9);
+    const int rounds = kSanitized ? 3 : 12;
+    std::vector<ZImage> expected;
+    std::vector<RemapInput> views;
+    for (const auto& face : kFaces) {
+        views.push_back(View(&src, face[0], face[1], 0, 90, 200, 200));
+        expected.push_back(Render(views.back(), 1));
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 3; ++c)
+        callers.emplace_back([&, c] {
+            for (int r = 0; r < rounds; ++r) {
+                const size_t v = (c + r) % views.size();
+                // 0: one per core; more threads than units; a few.
+                const int threads[] = {0, 64, 3};
+                if (!SamePixels(expected[v], Render(views[v], threads[(c + r) % 3])))
+                    ++wrong;
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(0, wrong.load());
+}
+
 } // namespace

@@ -66,6 +66,37 @@ private slots:
         QVERIFY(MutexIsFree(pano));
     }
 
+    // What the preview uploads is each face's pixels, a fourth byte of 255 added.
+    void texelsHoldTheFacesPixelForPixel()
+    {
+        const QString path = FixtureFolder() + "/textured.png";
+        ZImage picture(400, 200, GFL_RGB, 8, false);
+        for (int y = 0; y < 200; ++y)
+        {
+            uint8_t* p = picture.getData(0, y);
+            for (int x = 0; x < 400 * 3; ++x)
+                p[x] = uint8_t((x * 7 + y * 13) ^ (x >> 3));
+        }
+        picture.Write(path.toStdString(), "png", 0);
+        ORTPano pano(path);
+        ComputeCubeTextures thread;
+        QVERIFY(RunOnce(thread, &pano));
+        QVERIFY(thread.hasTexels());
+        for (int i = 0; i < ComputeCubeTextures::kFaceCount; ++i)
+        {
+            const ZImage& face = *thread.faces[i];
+            const uint8_t* t = thread.texels[i].data();
+            int wrong = 0;
+            for (int y = 0; y < 512; ++y)
+            {
+                const uint8_t* p = face.getData(0, y);
+                for (int x = 0; x < 512; ++x, p += 3, t += 4)
+                    wrong += (t[0] != p[0]) + (t[1] != p[1]) + (t[2] != p[2]) + (t[3] != 255);
+            }
+            QCOMPARE(wrong, 0);
+        }
+    }
+
     void failedRunKeepsNoLockAndNoFace()
     {
         const QString path = WritePicture("gone.jpg", 400, 200);

@@ -322,12 +322,22 @@ private slots:
         QCOMPARE(LiveTextures(), textures);
         QCOMPARE(LiveLists(), 1);
         s.preview.doneCurrent();
+        // Empty: nothing drawn, the six textures kept as the next upload's storage.
         s.preview.visualizePano(nullptr);
         QVERIFY(!s.preview.isShowing());
         s.preview.makeCurrent();
-        QCOMPARE(LiveTextures(), textures - 6);
+        QCOMPARE(LiveTextures(), textures);
         QCOMPARE(LiveLists(), 0);
         s.preview.doneCurrent();
+        // Shown again: the faces go into the same six, none added.
+        QVERIFY(s.show(sphere.get()));
+        QVERIFY(s.preview.isShowing());
+        s.preview.makeCurrent();
+        QCOMPARE(LiveTextures(), textures);
+        QCOMPARE(LiveLists(), 1);
+        s.preview.doneCurrent();
+        s.preview.updateCamera(0, 0, 60);
+        QVERIFY(Near(CentreColour(&s.preview), FaceColour(0)));
     }
 
     // A picture that cannot be read: the run fails without keeping the lock or
@@ -443,6 +453,25 @@ private slots:
         QVERIFY(preview.fov >= 5);
         QVERIFY(preview.minSide >= 1);
         QTRY_VERIFY_WITH_TIMEOUT(!preview.faceThread->isRunning(), 20000);
+    }
+
+    // A camera change draws a new frame while the cube is shown; with nothing
+    // shown the view keeps its clear colour and draws none.
+    void cameraChangesRedrawOnlyAShownCube()
+    {
+        Shown s;
+        QVERIFY(s.show(sphere.get()));
+        QSignalSpy frames(&s.preview, &QOpenGLWidget::frameSwapped);
+        s.preview.updateCamera(30, 0, 60);
+        QTRY_VERIFY(frames.size() >= 1);
+
+        s.preview.visualizePano(nullptr);
+        QTRY_VERIFY(frames.size() >= 2);  // the cube goes
+        QTest::qWait(100);
+        frames.clear();
+        s.preview.updateCamera(60, 10, 70);
+        QTest::qWait(100);
+        QCOMPARE(frames.size(), 0);
     }
 
 private:
