@@ -1,18 +1,38 @@
 #include "OrbistoTour.h"
 
 #include "ApplicationVersion.h"
+#include "Prompts.h"
 
+#include "board/UICentral.h"
+#include "board/UIEditVisu3D.h"
+#include "board/WEditVisu3D.h"
+#include "board/WEditVisu3DTools.h"
+#include "docks/UIPanoProperties.h"
+#include "docks/UIProjectProperties.h"
+#include "docks/UISpotProperties.h"
+#include "export/SwfMovie.h"
+#include "model/ORTProject.h"
 #include "widgets/RichWhatsThis.h"
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QWhatsThis>
 
-OrbistoTour::OrbistoTour(int&, char**)
+#include <zlib.h>
+
+OrbistoTour::OrbistoTour(int& argc, char** argv)
     : QMainWindow(nullptr),
+      openJob(this),
+      addJob(this),
+      exportJob(this),
       settings("Zarvo", "OrbistoTour"),
       currentDirectory(QString()),
       progressDialog(this)
@@ -62,13 +82,276 @@ OrbistoTour::OrbistoTour(int&, char**)
     saveMenu->addAction(ui.actionSave_Project_As);
     saveButton->setMenu(saveMenu);
     ui.mainToolBar->insertAction(ui.actionClose_Project, saveButton);
+
+    // The lists travel between threads in queued signals.
+    registerModelMetaTypes();
+
+    auto* scrollArea = new QScrollArea(this);
+    central = new UICentral(this, scrollArea);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setWidget(central);
+    setCentralWidget(scrollArea);
+
+    editVisu3DDock = new UIEditVisu3D(this);
+    addDockWidget(Qt::BottomDockWidgetArea, editVisu3DDock);
+    projectDock = new UIProjectProperties();
+    addDockWidget(Qt::RightDockWidgetArea, projectDock);
+    panoDock = new UIPanoProperties();
+    addDockWidget(Qt::RightDockWidgetArea, panoDock);
+    spotDock = new UISpotProperties();
+    addDockWidget(Qt::RightDockWidgetArea, spotDock);
+    // One tab group: hotspot, panorama, project, the last on top.
+    tabifyDockWidget(spotDock, panoDock);
+    tabifyDockWidget(panoDock, projectDock);
+
+    // A toggle per dock, a separator, the tool bar's toggle. The pop-up menu
+    // stays, a child of the window.
+    ui.menuView->addActions(createPopupMenu()->actions());
+
+    WEditVisu3DTools* tools3D = editVisu3DDock->ui.subwidget;
+    WEditVisu3D* preview = tools3D->ui.widgetGL;
+    connect(central, &UICentral::panoEditionNeeded, tools3D, &WEditVisu3DTools::editPano);
+    connect(tools3D, &WEditVisu3DTools::panoEditionNeeded, central, &UICentral::selectPano);
+    connect(central, &UICentral::spotEditionNeeded, tools3D, &WEditVisu3DTools::editSpot);
+    connect(spotDock, &UISpotProperties::spotEditionNeeded, tools3D, &WEditVisu3DTools::editSpot);
+    connect(central, &UICentral::selectedPanoChanged, panoDock, &UIPanoProperties::updateSelection);
+    connect(central, &UICentral::selectedSpotChanged, spotDock, &UISpotProperties::updateSelection);
+    connect(preview, &WEditVisu3D::updateStartPosition, panoDock, &UIPanoProperties::setStartPosition);
+    connect(preview, &WEditVisu3D::updateMinFov, panoDock, &UIPanoProperties::setMinFov);
+    connect(preview, &WEditVisu3D::updateMaxFov, panoDock, &UIPanoProperties::setMaxFov);
+    connect(preview, &WEditVisu3D::updateDestinationPosition, spotDock, &UISpotProperties::setDestinationPosition);
+
+    project = new ORTProject;
+    connectProject();
+    central->setProject(project);
+    tools3D->project = project;
+    projectDock->setProject(project);
+
+    for (THJob* job : {static_cast<THJob*>(&openJob), static_cast<THJob*>(&addJob), static_cast<THJob*>(&exportJob)}) {
+        connect(job, &QThread::finished, this, &OrbistoTour::threadedJobFinished);
+        connect(job, &THJob::setProgressMaximum, &progressDialog, &QProgressDialog::setMaximum);
+        connect(job, &THJob::setProgressValue, &progressDialog, &QProgressDialog::setValue);
+        connect(job, &THJob::setProgressLabelText, &progressDialog, &QProgressDialog::setLabelText);
+        connect(&progressDialog, &QProgressDialog::canceled, job, &THJob::cancel);
+    }
+
+    showMaximized();
+
+    setCurrentDirectory(QDir(settings.value("currentDirectory").toString()));
+
+    if (argc > 1) {
+        const QString file = QFile::decodeName(argv[1]);
+        if (file.right(3).compare("ort", Qt::CaseInsensitive) == 0) {
+            openProject(file);
+            // The dialog closes when the job reaches its end or is cancelled,
+            // maybe before the job's finished() has been handled: wait for the
+            // finishing slot, which hands the project over.
+            QEventLoop wait;
+            while (projectReplaced)
+                wait.processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+
+    swfSetCompressors(compress2, uncompress);
+
+    modified = false;
+    updateWindowTitle();
+
+    instanceWindow = new QWidget(nullptr);
+    instanceWindow->setWindowTitle("Zarvo - OrbistoTour_Instance");
 }
 
-OrbistoTour::~OrbistoTour() = default;
+OrbistoTour::~OrbistoTour()
+{
+    // The board's items and the editors point into the project.
+    central->setProject(nullptr);
+    delete project;
+    project = nullptr;
+    delete instanceWindow;
+}
 
 QString OrbistoTour::makeBaseTitle(const QString& version)
 {
     const QStringList parts = version.split(QRegularExpression("[\\., ]"), Qt::KeepEmptyParts);
     auto part = [&parts](int i) { return i < parts.size() ? parts[i] : QString(); };
     return QString("%1 V%2.%3.%4 %5").arg("Orbisto Tour", part(0), part(1), part(2), QString());
+}
+
+QString OrbistoTour::changeExtension(const QString& path, const QString& extension)
+{
+    // A last dot followed only by letters (with their combining accents),
+    // digits, underscores and blanks starts the extension; Qt 5's \w misses
+    // combining accents.
+    static const QRegularExpression last("\\.[\\p{L}\\p{M}\\p{N}_ ]*$");
+    const QRegularExpressionMatch m = last.match(path);
+    return (m.hasMatch() ? path.left(m.capturedStart()) : path) + "." + extension;
+}
+
+void OrbistoTour::connectProject()
+{
+    connect(project, &ORTProject::panoListChanged, projectDock, &UIProjectProperties::updatePanoList);
+    connect(project, &ORTProject::panoListChanged, spotDock, &UISpotProperties::updatePanoList);
+    connect(project, &ORTProject::hasBeenModified, this, &OrbistoTour::projectHasBeenModified);
+}
+
+void OrbistoTour::setProject(ORTProject* newProject)
+{
+    project = newProject;
+}
+
+JobBoard* OrbistoTour::board()
+{
+    return central;
+}
+
+QObject* OrbistoTour::guiObject()
+{
+    return this;
+}
+
+void OrbistoTour::raiseDock(Dock dock)
+{
+    switch (dock) {
+    case ProjectDock:
+        projectDock->raise();
+        break;
+    case PanoDock:
+        panoDock->raise();
+        break;
+    case SpotDock:
+        spotDock->raise();
+        break;
+    }
+}
+
+bool OrbistoTour::askToSaveProject()
+{
+    if (!modified)
+        return true;
+    // Discard or keep; nothing is dropped unless the user says so.
+    const QMessageBox::StandardButton answer =
+        Prompts::current().question(this, tr("Warning"), tr("Do you want to save changes to the project?"),
+                                    QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    return answer == QMessageBox::No;
+}
+
+bool OrbistoTour::confirmReplace(const QString& chosen, const QString& path)
+{
+    if (path == chosen || !QFileInfo::exists(path))
+        return true;
+    const QMessageBox::StandardButton answer = Prompts::current().question(
+        this, tr("Warning"),
+        tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void OrbistoTour::setCurrentDirectory(const QDir& directory)
+{
+    currentDirectory = directory;
+    spotDock->currentDirectory = directory;
+    projectDock->currentDirectory = directory;
+    panoDock->currentDirectory = directory;
+}
+
+void OrbistoTour::updateWindowTitle()
+{
+    // No project while an open job reads its file.
+    const QString name = project ? QFileInfo(project->fileName).fileName() : QString();
+    setWindowTitle(baseTitle + " " + name + " " + (modified ? "*" : ""));
+}
+
+void OrbistoTour::runJob(THJob& job, const QString& title)
+{
+    setEnabled(false);
+    progressDialog.setEnabled(true);
+    progressDialog.setWindowTitle(title);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    job.start(QThread::InheritPriority);
+    progressDialog.exec();
+}
+
+void OrbistoTour::addPanoramas(const QStringList& files, const QPoint& start)
+{
+    if (files.isEmpty())
+        return;
+    setCurrentDirectory(QFileInfo(files.first()).absoluteDir());
+    addJob.files = files;
+    addJob.startPoint = start;
+    runJob(addJob, tr("Add Panorama"));
+}
+
+void OrbistoTour::openProject(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    setCurrentDirectory(QFileInfo(file).absoluteDir());
+    central->setProject(nullptr);
+    // Nothing may keep the old project while the job reads the new one.
+    projectDock->setProject(nullptr);
+    editVisu3DDock->ui.subwidget->project = nullptr;
+    delete project;
+    project = nullptr;
+    projectReplaced = true;
+    openJob.file = file;
+    runJob(openJob, tr("Opening project"));
+}
+
+void OrbistoTour::on_actionAdd_Panorama_triggered()
+{
+    const QStringList files = Prompts::current().openFileNames(
+        this, tr("Add picture"), currentDirectory.absolutePath(),
+        tr("Pictures") + " (*.png *.jpg *.jpeg *.tif *.tiff)\n" + tr("Any files") + " (*)");
+    addPanoramas(files, QPoint(10, 10));
+}
+
+void OrbistoTour::on_actionExport_Flash_triggered()
+{
+    const QString start = project->exportFile.isEmpty() ? currentDirectory.absolutePath() : project->exportFile;
+    const QString chosen =
+        Prompts::current().saveFileName(this, tr("Export in Flash"), start, tr("Flash") + " (*.swf)");
+    // A cancelled dialog would otherwise become ".swf" in the working folder.
+    if (chosen.isEmpty())
+        return;
+    const QString path = changeExtension(chosen, "swf");
+    // The dialog confirmed the name typed, not the one written.
+    if (!confirmReplace(chosen, path))
+        return;
+    project->setExportFile(path);
+    setCurrentDirectory(QFileInfo(path).absoluteDir());
+    exportJob.outputPath = path;
+    exportJob.project = project;
+    runJob(exportJob, tr("Exporting in Flash"));
+}
+
+void OrbistoTour::threadedJobFinished()
+{
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    if (projectReplaced) {
+        // An open job always hands over a project; Close puts an empty one.
+        if (!project)
+            project = new ORTProject;
+        connectProject();
+        central->setProject(project);
+        projectDock->setProject(project);
+        editVisu3DDock->ui.subwidget->project = project;
+        project->updatePanoList();
+        projectReplaced = false;
+        // Filling the project dock wrote into the project.
+        modified = false;
+        updateWindowTitle();
+    }
+    central->adjustBoardSize();
+    if (!errorText.isEmpty()) {
+        Prompts::current().critical(this, tr("Error"), errorText);
+        errorText.clear();
+    }
+    progressDialog.reset();
+}
+
+void OrbistoTour::projectHasBeenModified()
+{
+    modified = true;
+    updateWindowTitle();
 }

@@ -8,6 +8,7 @@
 #include "imagefiles/ImageDefCache2.h"
 #include "widgets/RichWhatsThis.h"
 
+#include <QDockWidget>
 #include <QFileOpenEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -89,14 +90,16 @@ void AppStartup::formMenusAndToolBar()
 {
     OrbistoTour* w = window();
     QCOMPARE(w->objectName(), QString("OrbistoTourClass"));
-    QCOMPARE(w->windowTitle(), QString("Orbisto Tour"));
+    // An empty project: the base title, then two blanks.
+    QCOMPARE(w->windowTitle(), QString("Orbisto Tour V1.0.9   "));
     const QString whatsThis = QWhatsThis::createAction(w)->text();
     QCOMPARE(entries(w->menuBar()->actions()), (QStringList{"File", "View", "Help"}));
     QCOMPARE(entries(w->ui.menuFile->actions()),
              (QStringList{"actionOpen_Project", "actionSave_Project", "actionSave_Project_As", "actionClose_Project",
                           "|", "actionAdd_Panorama", "|", "actionExport_Flash", "|", "actionExit"}));
     QCOMPARE(entries(w->ui.menuHelp->actions()), (QStringList{"actionHelp", whatsThis, "actionAbout"}));
-    QVERIFY(w->ui.menuView->actions().isEmpty());
+    // A toggle per dock, a separator and the tool bar's toggle.
+    QCOMPARE(w->ui.menuView->actions().size(), w->findChildren<QDockWidget*>().size() + 2);
     const QList<QAction*> tools = w->ui.mainToolBar->actions();
     QCOMPARE(entries(tools), (QStringList{"actionOpen_Project", "Save Project", "actionClose_Project", "|",
                                           "actionAdd_Panorama", "|", "actionExport_Flash", "|", whatsThis}));
@@ -212,7 +215,11 @@ void AppStartup::windowTakesThreeQuartersOfTheScreen()
                                            {"1280x1024", QSize(960, 768)}};
     const QString key = QString("%1x%2").arg(screen.width()).arg(screen.height());
     QVERIFY2(expected.contains(key), qPrintable("unexpected screen " + key));
-    QCOMPARE(window()->size(), expected[key]);
+    // Shown maximised; three quarters is the size it returns to.
+    QVERIFY(window()->isMaximized());
+    window()->showNormal();
+    QTRY_COMPARE(window()->size(), expected[key]);
+    window()->showMaximized();
 }
 
 void AppStartup::settingsAndProgressDialog()
