@@ -1,0 +1,67 @@
+#include "MainWindowSupport.h"
+
+#include "imagefiles/ImageDefCache2.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTabBar>
+#include <QtTest>
+
+CommandLine::CommandLine(const QList<QByteArray>& args) : bytes(QList<QByteArray>{"OrbistoTour"} + args)
+{
+    for (QByteArray& b : bytes)
+        pointers.append(b.data());
+    pointers.append(nullptr);
+    argc = bytes.size();
+}
+
+TestWindow::TestWindow(const QList<QByteArray>& args)
+    : line(args), window(new OrbistoTour(line.argc, line.pointers.data()))
+{
+}
+
+bool WaitIdle(OrbistoTour& w, int timeout)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return w.isEnabled() && !w.openJob.isRunning() && !w.addJob.isRunning() && !w.exportJob.isRunning() &&
+                   !w.progressDialog.isVisible() && !w.projectReplaced;
+        },
+        timeout);
+}
+
+QList<QStringList> DockTabs(OrbistoTour& w)
+{
+    QList<QStringList> bars;
+    for (QTabBar* bar : w.findChildren<QTabBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        QStringList texts;
+        for (int i = 0; i < bar->count(); ++i)
+            texts << bar->tabText(i);
+        bars << texts;
+    }
+    return bars;
+}
+
+QStringList ComboTexts(QComboBox* box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+int RunMainWindowTest(int argc, char** argv, QObject* (*makeTest)())
+{
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(OrbistoTour);
+    Q_INIT_RESOURCE(krpano);
+    ImageDefCache2 cache;
+    int result;
+    {
+        std::unique_ptr<QObject> test(makeTest());
+        result = QTest::qExec(test.get(), argc, argv);
+    }
+    return result;
+}
