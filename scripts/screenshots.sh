@@ -31,7 +31,7 @@ if [ "${1:-}" != "--session" ]; then
   trap 'rm -rf "$work"' EXIT
   "$build/tools/screenshots/make_screenshot_tour" "$work/tour" >"$work/tour.log" 2>&1 ||
     { cat "$work/tour.log" >&2; exit 1; }
-  rm -f "$out/main-window.png" "$out/hotspot-editor.png" "$out/preview.png"
+  rm -f "$out/main-window.png" "$out/hotspot-editor.png" "$out/preview.png" "$out/last-seen.png"
   export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -54,6 +54,8 @@ fail() {
   echo "screenshots: $*" >&2
   echo "--- program output (last lines) ---" >&2
   tail -n 30 "$log" >&2 || true
+  # The last picture looked at, for the reader of the failure.
+  [ -f "$work/probe.png" ] && cp "$work/probe.png" "$out/last-seen.png" && echo "screenshots: last picture in $out/last-seen.png" >&2
   kill "$pid" 2>/dev/null || true
   exit 1
 }

@@ -2,8 +2,9 @@
 //   screen_grabber save <window id | root> <file.png>
 //       the window's (or the whole screen's) pixels as the X server has them
 //   screen_grabber locate <file.png> <pano> <x> <y> <w> <h>
-//       prints "x y w h", the box around the pixels of that region showing the
-//       cell colours of panorama <pano> (1 to 3); fails when there are few
+//       prints "x y w h", the box around the largest patch of that region
+//       showing the cell colours of panorama <pano> (1 to 3); fails when
+//       there is none of some size
 //   screen_grabber check <file.png> [pano [percent]]
 //       fails when the picture is flat (one colour, or nearly) or, with a
 //       panorama, when less of it than percent (default 10) shows that
@@ -64,6 +65,10 @@ int save(int argc, char** argv)
     return 0;
 }
 
+// The bounding box of the largest patch of the panorama's colours in region:
+// pixels are gathered into 4 x 4 tiles, and touching tiles (diagonals too)
+// make one patch, so that the dark grid lines do not split a view of the
+// panorama while tool-bar icons of similar colours stay patches of their own.
 int locate(int argc, char** argv)
 {
     if (argc != 8)
@@ -74,19 +79,52 @@ int locate(int argc, char** argv)
         return image.isNull() ? 1 : usage();
     const QRect region =
         QRect(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])) & image.rect();
-    QRect box;
-    int count = 0;
+    constexpr int kTile = 4;
+    const int cols = (region.width() + kTile - 1) / kTile;
+    const int rows = (region.height() + kTile - 1) / kTile;
+    QVector<int> count(cols * rows, 0);
     for (int y = region.top(); y <= region.bottom(); ++y)
         for (int x = region.left(); x <= region.right(); ++x)
-            if (screenshots::nearCellColour(pano, image.pixel(x, y))) {
-                box |= QRect(x, y, 1, 1);
-                ++count;
-            }
-    if (count < 400) {
-        std::fprintf(stderr, "screen_grabber: panorama %s not seen in %s (%d pixels)\n", argv[3], argv[2], count);
+            if (screenshots::nearCellColour(pano, image.pixel(x, y)))
+                ++count[((y - region.top()) / kTile) * cols + (x - region.left()) / kTile];
+
+    QVector<int> patch(cols * rows, -1);
+    QRect best;
+    int bestCount = 0;
+    for (int start = 0; start < cols * rows; ++start) {
+        if (count[start] == 0 || patch[start] >= 0)
+            continue;
+        QVector<int> stack{start};
+        patch[start] = start;
+        QRect box;
+        int total = 0;
+        while (!stack.isEmpty()) {
+            const int t = stack.takeLast();
+            const int tx = t % cols, ty = t / cols;
+            box |= QRect(region.left() + tx * kTile, region.top() + ty * kTile, kTile, kTile);
+            total += count[t];
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = tx + dx, ny = ty + dy;
+                    if (nx < 0 || ny < 0 || nx >= cols || ny >= rows)
+                        continue;
+                    const int n = ny * cols + nx;
+                    if (count[n] > 0 && patch[n] < 0) {
+                        patch[n] = start;
+                        stack.append(n);
+                    }
+                }
+        }
+        if (total > bestCount) {
+            bestCount = total;
+            best = box & region;
+        }
+    }
+    if (bestCount < 400) {
+        std::fprintf(stderr, "screen_grabber: panorama %s not seen in %s (%d pixels)\n", argv[3], argv[2], bestCount);
         return 1;
     }
-    std::printf("%d %d %d %d\n", box.x(), box.y(), box.width(), box.height());
+    std::printf("%d %d %d %d\n", best.x(), best.y(), best.width(), best.height());
     return 0;
 }
 
