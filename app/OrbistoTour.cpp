@@ -4,11 +4,14 @@
 #include "OrbistoSplash.h"
 #include "Prompts.h"
 
+#include "board/ComputeCubeTextures.h"
 #include "board/UICentral.h"
 #include "board/UIEditVisu3D.h"
+#include "board/WEditSpot.h"
+#include "board/WEditSpotTools.h"
 #include "board/WEditVisu3D.h"
 #include "board/WEditVisu3DTools.h"
-#include "board/ComputeCubeTextures.h"
+#include "docks/UIEditSpot.h"
 #include "docks/UIPanoProperties.h"
 #include "docks/UIProjectProperties.h"
 #include "docks/UISpotProperties.h"
@@ -29,6 +32,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
 #include <QWhatsThisClickedEvent>
@@ -100,6 +104,8 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     scrollArea->setWidget(central);
     setCentralWidget(scrollArea);
 
+    editSpotDock = new UIEditSpot(this);
+    addDockWidget(Qt::BottomDockWidgetArea, editSpotDock);
     editVisu3DDock = new UIEditVisu3D(this);
     addDockWidget(Qt::BottomDockWidgetArea, editVisu3DDock);
     projectDock = new UIProjectProperties();
@@ -116,9 +122,12 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     // stays, a child of the window.
     ui.menuView->addActions(createPopupMenu()->actions());
 
+    WEditSpotTools* spotTools = editSpotDock->ui.subwidget;
     WEditVisu3DTools* tools3D = editVisu3DDock->ui.subwidget;
     WEditVisu3D* preview = tools3D->ui.widgetGL;
+    connect(central, &UICentral::panoEditionNeeded, spotTools->ui.subwidget, &WEditSpot::editPano);
     connect(central, &UICentral::panoEditionNeeded, tools3D, &WEditVisu3DTools::editPano);
+    connect(spotTools, &WEditSpotTools::panoEditionNeeded, central, &UICentral::selectPano);
     connect(tools3D, &WEditVisu3DTools::panoEditionNeeded, central, &UICentral::selectPano);
     connect(central, &UICentral::spotEditionNeeded, tools3D, &WEditVisu3DTools::editSpot);
     connect(spotDock, &UISpotProperties::spotEditionNeeded, tools3D, &WEditVisu3DTools::editSpot);
@@ -132,6 +141,7 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     project = new ORTProject;
     connectProject();
     central->setProject(project);
+    spotTools->project = project;
     tools3D->project = project;
     projectDock->setProject(project);
 
@@ -166,8 +176,13 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     updateWindowTitle();
 
     splash = new OrbistoSplash(QPixmap(":/icon/splash"), Qt::WindowStaysOnTopHint);
-    splash->repaint();
-    splash->show(3000);
+    // Shown as soon as the event loop runs: a splash screen shown (or
+    // repainted) before makes Qt run the pending events, which would reach a
+    // window still being built, and the application, which has none yet.
+    QTimer::singleShot(0, splash, [this] {
+        splash->QWidget::repaint();
+        splash->show(3000);
+    });
 
     instanceWindow = new QWidget(nullptr);
     instanceWindow->setWindowTitle("Zarvo - OrbistoTour_Instance");
@@ -178,19 +193,27 @@ OrbistoTour::~OrbistoTour()
     settings.setValue("currentDirectory", currentDirectory.path());
     // The application may end while a job runs (the window refuses to close
     // then, the session need not ask): a thread still running when its object
-    // goes takes the process down, and the jobs and the preview's face thread
-    // read the project deleted below.
+    // goes takes the process down, and the jobs read the project deleted below.
     for (THJob* job : {static_cast<THJob*>(&openJob), static_cast<THJob*>(&addJob), static_cast<THJob*>(&exportJob)})
         job->cancel();
     for (THJob* job : {static_cast<THJob*>(&openJob), static_cast<THJob*>(&addJob), static_cast<THJob*>(&exportJob)})
         job->wait();
-    editVisu3DDock->ui.subwidget->ui.widgetGL->faceThread->wait();
-    // The board's items and the editors point into the project.
-    central->setProject(nullptr);
-    delete project;
-    project = nullptr;
+    dropProject();
     delete instanceWindow;
     delete splash;
+}
+
+void OrbistoTour::dropProject()
+{
+    // The board's items, the docks and the editors point into the project.
+    central->setProject(nullptr);
+    projectDock->setProject(nullptr);
+    editSpotDock->ui.subwidget->project = nullptr;
+    editVisu3DDock->ui.subwidget->project = nullptr;
+    // The preview's face thread may still be reading one of its panoramas.
+    editVisu3DDock->ui.subwidget->ui.widgetGL->faceThread->wait();
+    delete project;
+    project = nullptr;
 }
 
 QString OrbistoTour::makeBaseTitle(const QString& version)
@@ -315,12 +338,7 @@ void OrbistoTour::openProject(const QString& file)
     if (file.isEmpty())
         return;
     setCurrentDirectory(QFileInfo(file).absoluteDir());
-    central->setProject(nullptr);
-    // Nothing may keep the old project while the job reads the new one.
-    projectDock->setProject(nullptr);
-    editVisu3DDock->ui.subwidget->project = nullptr;
-    delete project;
-    project = nullptr;
+    dropProject();
     projectReplaced = true;
     openJob.file = file;
     runJob(openJob, tr("Opening project"));
@@ -364,6 +382,7 @@ void OrbistoTour::threadedJobFinished()
         connectProject();
         central->setProject(project);
         projectDock->setProject(project);
+        editSpotDock->ui.subwidget->project = project;
         editVisu3DDock->ui.subwidget->project = project;
         project->updatePanoList();
         projectReplaced = false;
@@ -438,10 +457,7 @@ void OrbistoTour::on_actionClose_Project_triggered()
 {
     if (!askToSaveProject())
         return;
-    central->setProject(nullptr);
-    projectDock->setProject(nullptr);
-    editVisu3DDock->ui.subwidget->project = nullptr;
-    delete project;
+    dropProject();
     project = new ORTProject;
     projectReplaced = true;
     threadedJobFinished();
@@ -461,9 +477,10 @@ void OrbistoTour::closeEvent(QCloseEvent* event)
         return;
     }
     // A tool widget shown full screen is a window of its own.
-    QWidget* tools3D = editVisu3DDock->ui.subwidget;
-    if (!tools3D->parentWidget())
-        tools3D->close();
+    for (QWidget* tools : {static_cast<QWidget*>(editSpotDock->ui.subwidget),
+                           static_cast<QWidget*>(editVisu3DDock->ui.subwidget)})
+        if (!tools->parentWidget())
+            tools->close();
     QMainWindow::closeEvent(event);
 }
 
@@ -483,7 +500,7 @@ void OrbistoTour::on_actionHelp_triggered()
 
 void OrbistoTour::on_actionAbout_triggered()
 {
-    splash->repaint();
+    splash->QWidget::repaint();
     splash->show(0);
 }
 

@@ -72,6 +72,9 @@ public:
     QUrl helpAddress() const;
     // A job runs (or its end is still to be handled).
     bool jobActive() const;
+    // Deletes the project once nothing uses it any more (board, docks,
+    // editors, the preview's face thread); project is null afterwards.
+    void dropProject();
     // A file chosen as chosen is written as path: when the two differ and
     // path exists, asks whether to replace it. True to go on.
     bool confirmReplace(const QString& chosen, const QString& path);

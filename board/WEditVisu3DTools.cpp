@@ -1,34 +1,13 @@
 #include "board/WEditVisu3DTools.h"
 
+#include "board/ToolsFullscreen.h"
 #include "board/WEditVisu3D.h"
 #include "model/ORTProject.h"
 #include "widgets/RichWhatsThis.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QToolBar>
-
-#include <algorithm>
-
-std::function<WEditVisu3DTools::Screens(const QWidget*)> WEditVisu3DTools::screenLookup;
-
-namespace
-{
-
-WEditVisu3DTools::Screens applicationScreens(const QWidget* widget)
-{
-    WEditVisu3DTools::Screens screens;
-    const QList<QScreen*> all = QGuiApplication::screens();
-    for (QScreen* s : all)
-        screens.geometries.append(s->geometry());
-    screens.current = std::max(0, all.indexOf(widget->screen()));
-    return screens;
-}
-
-} // namespace
 
 WEditVisu3DTools::WEditVisu3DTools(QWidget* parent) : QWidget(parent), host(parent)
 {
@@ -57,7 +36,7 @@ WEditVisu3DTools::WEditVisu3DTools(QWidget* parent) : QWidget(parent), host(pare
         QAction* action = toolBar->addAction(QIcon(entry.icon), tr(entry.title));
         *entry.action = action;
         if (action == actionFullscreen)
-            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+            ToolsFullscreen::bindShortcut(this, action);
         connect(action, &QAction::triggered, this, entry.slot);
         setRichWhatsThis(action, tr(entry.help), entry.icon, "default", action->toolTip());
     }
@@ -128,44 +107,17 @@ void WEditVisu3DTools::onPushButtonPrevPano_clicked()
 
 QRect WEditVisu3DTools::fullscreenTarget() const
 {
-    const Screens screens = screenLookup ? screenLookup(this) : applicationScreens(this);
-    const int n = int(screens.geometries.size());
-    if (n == 0)
-        return QRect();
-    int index = std::clamp(screens.current, 0, n - 1);
-    if (useNextScreen)
-        index = (index + 1) % n;
-    return screens.geometries[index];
+    return ToolsFullscreen::target(this, useNextScreen);
 }
 
 void WEditVisu3DTools::onPushButtonFullscreen_clicked()
 {
-    if (!isFullscreen())
-    {
-        const QRect target = fullscreenTarget();
-        if (dockAction)
-            dockAction->trigger();
-        setParent(nullptr);
-        fullscreen = true;
-        actionFullscreen->setIcon(QIcon(":/icon/embbedpan"));
-        if (!target.isNull())
-            setGeometry(target);
-        showFullScreen();
-        return;
-    }
-    showNormal();
-    fullscreen = false;
-    if (host)
-    {
-        if (auto* grid = qobject_cast<QGridLayout*>(host->layout()))
-            grid->addWidget(this, 0, 0, -1, -1);
-        else
-            setParent(host);
-        show();
-    }
-    actionFullscreen->setIcon(QIcon(":/icon/fullpan"));
-    if (dockAction && !dockAction->isChecked())
-        dockAction->trigger();
+    // The state changes first: showing the dock again asks to leave full screen.
+    fullscreen = !fullscreen;
+    if (fullscreen)
+        ToolsFullscreen::enter(this, dockAction, actionFullscreen, useNextScreen);
+    else
+        ToolsFullscreen::leave(this, host, dockAction, actionFullscreen);
 }
 
 void WEditVisu3DTools::leaveFullscreen()

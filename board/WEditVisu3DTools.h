@@ -7,11 +7,8 @@
 
 #include "ui_WEditVisu3DTools.h"
 
-#include <QList>
 #include <QRect>
 #include <QWidget>
-
-#include <functional>
 
 class ORTPano;
 class ORTProject;
@@ -23,22 +20,11 @@ class WEditVisu3DTools : public QWidget
     Q_OBJECT
 
 public:
-    // The screens full screen can go to, and the index of the one that holds
-    // the widget.
-    struct Screens
-    {
-        QList<QRect> geometries;
-        int current = 0;
-    };
-    // Where the screens come from; empty: the application's own screens.
-    static std::function<Screens(const QWidget*)> screenLookup;
-
     explicit WEditVisu3DTools(QWidget* parent = nullptr);
 
     // Brings the widget back from full screen; docked, nothing.
     void leaveFullscreen();
-    // The screen full screen goes to now: the widget's own, or with
-    // useNextScreen the one after it.
+    // The screen full screen goes to now (ToolsFullscreen::target).
     QRect fullscreenTarget() const;
     bool isFullscreen() const { return fullscreen; }
 

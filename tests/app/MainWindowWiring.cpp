@@ -5,11 +5,15 @@
 #include "PanoFixtures.h"
 #include "PromptsDouble.h"
 
+#include "board/ComputeCubeTextures.h"
 #include "board/GfxPano.h"
 #include "board/UICentral.h"
 #include "board/UIEditVisu3D.h"
+#include "board/WEditSpot.h"
+#include "board/WEditSpotTools.h"
 #include "board/WEditVisu3D.h"
 #include "board/WEditVisu3DTools.h"
+#include "docks/UIEditSpot.h"
 #include "docks/UIPanoProperties.h"
 #include "docks/UIProjectProperties.h"
 #include "docks/UISpotProperties.h"
@@ -53,6 +57,8 @@ private slots:
         QTest::mouseClick(w->central, Qt::LeftButton, Qt::NoModifier, itemA.topLeft() + QPoint(3, 3));
         QCOMPARE(toPreview.count(), 1);
         QCOMPARE(toPreview.at(0).at(0).value<ORTPano*>(), a);
+        WEditSpotTools* spotTools = w->editSpotDock->ui.subwidget;
+        QCOMPARE(spotTools->ui.subwidget->currentPano(), a);
         QCOMPARE(w->panoDock->selection, PanoVector{a});
 
         // The preview's views land in the selected panorama through its dock.
@@ -82,14 +88,49 @@ private slots:
         emit w->central->spotEditionNeeded(spot);
         QCOMPARE(spotsToPreview.count(), 2);
 
-        // The tools' Next asks the board, which selects b.
+        // The editors' Previous and Next ask the board, which selects and shows the panorama.
         emit tools3D->panoEditionNeeded(b);
         QCOMPARE(w->panoDock->selection, PanoVector{b});
+        QCOMPARE(spotTools->ui.subwidget->currentPano(), b);
+        emit spotTools->panoEditionNeeded(a);
+        QCOMPARE(w->panoDock->selection, PanoVector{a});
+        QCOMPARE(spotTools->ui.subwidget->currentPano(), a);
+        QCOMPARE(toPreview.last().at(0).value<ORTPano*>(), a);
 
         // A rename refills both panorama lists.
         b->setName("Hall");
         QTRY_VERIFY(ComboTexts(w->projectDock->ui.comboBoxPano).contains("Hall"));
         QVERIFY(ComboTexts(w->spotDock->ui.comboBoxPano).contains("Hall"));
+    }
+
+    void openingWaitsForThePreviewsFaces()
+    {
+        // A picture large enough for the face thread to be still at work.
+        const QString big = WritePicture("wiring-big.jpg", 6000, 3000, Qt::blue);
+        PromptsDouble prompts;
+        auto w = std::make_unique<TestWindow>();
+        QVERIFY(QTest::qWaitForWindowExposed(&**w));
+        (*w)->addPanoramas({big}, QPoint(10, 10));
+        QVERIFY(WaitIdle(**w));
+        ComputeCubeTextures* faces = (*w)->editVisu3DDock->ui.subwidget->ui.widgetGL->faceThread;
+        QVERIFY(faces->wait(60000));
+        QTest::mouseClick((*w)->central, Qt::LeftButton, Qt::NoModifier,
+                          (*w)->central->items[0]->rect().topLeft() + QPoint(3, 3));
+        QVERIFY(faces->isRunning());
+        // The panorama goes with its project while its faces are computed.
+        (*w)->openProject(WriteFile("wiring-hello.ort", "hello"));
+        QVERIFY(WaitIdle(**w));
+        QVERIFY((*w)->project->panos.isEmpty());
+        QVERIFY(!(*w)->editVisu3DDock->ui.subwidget->ui.widgetGL->pano);
+
+        // And when the window goes.
+        (*w)->addPanoramas({big}, QPoint(10, 10));
+        QVERIFY(WaitIdle(**w));
+        QVERIFY(faces->wait(60000));
+        QTest::mouseClick((*w)->central, Qt::LeftButton, Qt::NoModifier,
+                          (*w)->central->items[0]->rect().topLeft() + QPoint(3, 3));
+        QVERIFY(faces->isRunning());
+        w.reset();
     }
 
     void aChangeMarksTheTitle()
@@ -110,7 +151,12 @@ private slots:
         for (QDockWidget* d : {static_cast<QDockWidget*>(w->projectDock), static_cast<QDockWidget*>(w->panoDock),
                                static_cast<QDockWidget*>(w->spotDock)})
             QCOMPARE(w->dockWidgetArea(d), Qt::RightDockWidgetArea);
+        // The editors side by side at the bottom, the hotspot editor first.
+        QCOMPARE(w->dockWidgetArea(w->editSpotDock), Qt::BottomDockWidgetArea);
         QCOMPARE(w->dockWidgetArea(w->editVisu3DDock), Qt::BottomDockWidgetArea);
+        QVERIFY(w->tabifiedDockWidgets(w->editSpotDock).isEmpty());
+        QTRY_VERIFY(w->editSpotDock->geometry().right() < w->editVisu3DDock->geometry().left());
+        QCOMPARE(w->editSpotDock->geometry().top(), w->editVisu3DDock->geometry().top());
         QCOMPARE(w->editVisu3DDock->parentWidget(), static_cast<QWidget*>(&*w));
         QCOMPARE(w->projectDock->parentWidget(), static_cast<QWidget*>(&*w));
         // One tab group, hotspot, panorama, project, the project dock showing.
@@ -123,6 +169,7 @@ private slots:
         // Each dock's toggle, a separator, the tool bar's toggle.
         const QList<QAction*> view = w->ui.menuView->actions();
         const QList<QDockWidget*> docks = w->findChildren<QDockWidget*>();
+        QCOMPARE(docks.size(), 5);
         QCOMPARE(view.size(), docks.size() + 2);
         for (QDockWidget* d : docks)
             QVERIFY2(view.indexOf(d->toggleViewAction()) >= 0 && view.indexOf(d->toggleViewAction()) < docks.size(),
@@ -134,6 +181,7 @@ private slots:
         QCOMPARE(w->central->mainWindow, static_cast<QWidget*>(&*w));
         QCOMPARE(w->central->project, w->project);
         QCOMPARE(w->editVisu3DDock->ui.subwidget->project, w->project);
+        QCOMPARE(w->editSpotDock->ui.subwidget->project, w->project);
         QCOMPARE(w->projectDock->project, w->project);
         QCOMPARE(w->board(), static_cast<JobBoard*>(w->central));
         QCOMPARE(w->guiObject(), static_cast<QObject*>(&*w));
@@ -148,12 +196,13 @@ private slots:
 
         QCOMPARE(w->instanceWindow->windowTitle(), QString("Zarvo - OrbistoTour_Instance"));
         QVERIFY(!w->instanceWindow->isVisible());
-        QVERIFY(!w->splash);
+        QVERIFY(w->splash);
     }
 
     void currentFolder()
     {
-        // Without a stored folder: the working folder.
+        // Without a stored folder (earlier windows stored theirs): the working folder.
+        QSettings("Zarvo", "OrbistoTour").clear();
         {
             TestWindow w;
             QCOMPARE(w->currentDirectory, QDir(QString()));

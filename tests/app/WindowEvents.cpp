@@ -213,7 +213,9 @@ private slots:
         TestWindow w;
         OrbistoSplash* splash = w->splash;
         QVERIFY(splash);
-        QVERIFY(splash->isVisible());
+        // Shown once events run, not from inside the constructor.
+        QVERIFY(!splash->isVisible());
+        QTRY_VERIFY(splash->isVisible());
         QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(splash->pixmap().size(), QSize(500, 400));
         // Start-up: shown for a while, then fades out by itself.

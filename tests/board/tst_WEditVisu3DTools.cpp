@@ -4,10 +4,15 @@
 #include "PreviewTestSupport.h"
 
 #include "board/ComputeCubeTextures.h"
+#include "board/ToolsFullscreen.h"
 #include "board/UIEditVisu3D.h"
+#include "board/WEditSpot.h"
+#include "board/WEditSpotTools.h"
 #include "board/WEditVisu3DTools.h"
 #include "imagefiles/ImageDefCache2.h"
 
+#include <QDockWidget>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -65,7 +70,7 @@ private slots:
 
     void cleanup()
     {
-        WEditVisu3DTools::screenLookup = nullptr;
+        ToolsFullscreen::screenLookup = nullptr;
     }
 
     void buildsTheFormAndStartsEmpty()
@@ -121,16 +126,16 @@ private slots:
     {
         Window w;
         const QRect a(0, 0, 1280, 1024), b(1280, 0, 1920, 1080);
-        WEditVisu3DTools::screenLookup = [&](const QWidget*) { return WEditVisu3DTools::Screens{{a}, 0}; };
+        ToolsFullscreen::screenLookup = [&](const QWidget*) { return ToolsFullscreen::Screens{{a}, 0}; };
         QCOMPARE(w.tools->fullscreenTarget(), a);
         w.dock->setFloatingSize(false);
         QCOMPARE(w.tools->fullscreenTarget(), a);
-        WEditVisu3DTools::screenLookup = [&](const QWidget*) { return WEditVisu3DTools::Screens{{a, b}, 0}; };
+        ToolsFullscreen::screenLookup = [&](const QWidget*) { return ToolsFullscreen::Screens{{a, b}, 0}; };
         w.dock->setFloatingSize(true);
         QCOMPARE(w.tools->fullscreenTarget(), a);
         w.dock->setFloatingSize(false);
         QCOMPARE(w.tools->fullscreenTarget(), b);
-        WEditVisu3DTools::screenLookup = [&](const QWidget*) { return WEditVisu3DTools::Screens{{a, b}, 1}; };
+        ToolsFullscreen::screenLookup = [&](const QWidget*) { return ToolsFullscreen::Screens{{a, b}, 1}; };
         QCOMPARE(w.tools->fullscreenTarget(), a);
     }
 
@@ -213,6 +218,54 @@ private slots:
         QVERIFY(w.dock->toggleViewAction()->isChecked());
         QTRY_VERIFY(w.preview->isShowing());
         QVERIFY(Near(CentreColour(w.preview), FaceColour(0)));
+    }
+
+    // Both editors' tool widgets bind Ctrl+F in one main window: the tool
+    // widget that holds the focus answers, the other stays.
+    void ctrlFGoesToTheToolWidgetWithTheFocus()
+    {
+        Window w;
+        auto* spotDock = new QDockWidget(&w.main);
+        auto* content = new QWidget(spotDock);
+        auto* grid = new QGridLayout(content);
+        auto* spotTools = new WEditSpotTools(content);
+        grid->addWidget(spotTools, 0, 0);
+        spotDock->setWidget(content);
+        spotTools->dockAction = spotDock->toggleViewAction();
+        w.main.addDockWidget(Qt::BottomDockWidgetArea, spotDock);
+        ORTPano shown(WritePicture("shown.jpg", 64, 32));
+        spotTools->ui.subwidget->editPano(&shown);
+        QVERIFY(w.showWithFaces(sphere.get()));
+        QApplication::setActiveWindow(&w.main);
+        QVERIFY(QTest::qWaitForWindowActive(&w.main));
+
+        QWidget* spotEditor = spotTools->ui.subwidget;
+        QWidget* yawBox = w.tools->ui.doubleSpinBoxCurrentYaw;
+        for (QWidget* focus : {spotEditor, yawBox})
+        {
+            const bool spot = (focus == spotEditor);
+            focus->setFocus();
+            QCOMPARE(QApplication::focusWidget(), focus);
+            QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier);
+            QCOMPARE(spotTools->isFullscreen(), spot);
+            QCOMPARE(w.tools->isFullscreen(), !spot);
+            // Ctrl+F in the full-screen window brings it back.
+            QWidget* full = spot ? static_cast<QWidget*>(spotTools) : static_cast<QWidget*>(w.tools);
+            QApplication::setActiveWindow(full);
+            QVERIFY(QTest::qWaitForWindowActive(full));
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier);
+            QVERIFY(!spotTools->isFullscreen());
+            QVERIFY(!w.tools->isFullscreen());
+            QApplication::setActiveWindow(&w.main);
+            QVERIFY(QTest::qWaitForWindowActive(&w.main));
+        }
+        // The focus in neither: neither answers.
+        w.main.setFocus();
+        QTest::keyClick(&w.main, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!spotTools->isFullscreen());
+        QVERIFY(!w.tools->isFullscreen());
+        spotTools->ui.subwidget->editPano(nullptr);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDomDocument>
 #include <QString>
+#include <QVector>
 
 // Every element with its attributes sorted by name, one per line, indented by
 // depth; texts outside attributes are ignored (the format has none).
@@ -17,3 +18,13 @@ QByteArray ReadBytes(const QString& path);
 // Wraps the inner text of a "Project" element into a whole project file:
 // <OrbistoTour><Project attributes>inner</Project><Gfx>gfx</Gfx></OrbistoTour>.
 QByteArray ProjectXml(const QString& projectAttributes, const QString& inner, const QString& gfx = QString());
+
+// Crafted project files: bombs, deep nesting, huge lists, odd encodings and
+// missing parts. opens: the reader takes it (else it is refused with a message).
+struct CraftedProject
+{
+    const char* name;
+    QByteArray bytes;
+    bool opens;
+};
+QVector<CraftedProject> CraftedProjectFiles(const QString& picture);

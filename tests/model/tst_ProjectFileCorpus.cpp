@@ -228,81 +228,13 @@ private slots:
 
     void craftedFiles()
     {
-        const QString pano = QString("<Pano File=\"%1\"/>").arg(m_picture);
-        struct Case
-        {
-            const char* name;
-            QByteArray bytes;
-            Outcome expected;
-        };
-        QByteArray deep;
-        for (int i = 0; i < 100000; ++i)
-            deep += "<a>";
-        QByteArray points;
-        for (int i = 0; i < 100000; ++i)
-            points += "<Point x=\"" + QByteArray::number(i) + "\" y=\"1\"/>";
-        QByteArray binary;
-        std::mt19937 random(7);
-        for (int i = 0; i < 4096; ++i)
-            binary += char(random());
-        const QString utf16Text = QString::fromUtf8(ProjectXml("Html=\"h\xc3\xa9.html\"", pano));
-        QByteArray utf16("\xff\xfe", 2);
-        utf16 += QByteArray(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
-        const Case cases[] = {
-            {"empty", "", Outcome::Refused},
-            {"binary", binary, Outcome::Refused},
-            {"utf-16", utf16, Outcome::Opened},
-            {"bad utf-8", ProjectXml("Html=\"\xc3\x28\xff\"", ""), Outcome::Opened},  // replacement characters
-            {"latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
-                                     ProjectXml("Html=\"\xe9t\xe9.html\"", ""),
-             Outcome::Opened},
-            {"billion laughs",
-             "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-             "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
-             "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
-             "<r><Project Html=\"&h;\"/></r>",
-             Outcome::Refused},
-            {"external entity",
-             "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r><Project Html=\"&x;\"/></r>",
-             Outcome::Refused},
-            {"undeclared entity", "<r><Project Html=\"&x;\"/></r>", Outcome::Refused},
-            {"100000 levels", "<r><Project/>" + deep, Outcome::Refused},
-            {"65 levels", "<r><Project/>" + deep.left(3 * 64) + QByteArray("</a>").repeated(64) + "</r>",
-             Outcome::Refused},
-            {"64 levels", "<r><Project/>" + deep.left(3 * 63) + QByteArray("</a>").repeated(63) + "</r>",
-             Outcome::Opened},
-            {"100000 points", ProjectXml("", pano, QString::fromLatin1(points)), Outcome::Opened},
-            {"colour 300 and -5",
-             ProjectXml("", QString("<Pano File=\"%1\"><Spot><Color r=\"300\" g=\"-5\" b=\"1\" a=\"2\"/></Spot></Pano>")
-                                .arg(m_picture)),
-             Outcome::Opened},
-            {"duplicate Project and Gfx",
-             ProjectXml("Html=\"one\"", pano, "<Point x=\"1\" y=\"1\"/>") .replace("</OrbistoTour>",
-                 "<Project Html=\"two\"/><Gfx><Point x=\"2\" y=\"2\"/></Gfx></OrbistoTour>"),
-             Outcome::Opened},
-            {"short Gfx", ProjectXml("", pano + pano + pano, "<Point x=\"1\" y=\"1\"/>"), Outcome::Opened},
-            {"File ../../..", ProjectXml("", "<Pano File=\"../../..\"/>"), Outcome::Opened},
-            {"File missing", ProjectXml("", "<Pano/>"), Outcome::Opened},
-            {"File 4096 characters", ProjectXml("", QString("<Pano File=\"%1\"/>").arg(QString(4096, 'p'))),
-             Outcome::Opened},
-            {"tooltip 4096 characters",
-             ProjectXml("", QString("<Pano File=\"%1\"><Spot Tooltip=\"%2\"/></Pano>").arg(m_picture, QString(4096, 't'))),
-             Outcome::Opened},
-            {"Html with /", ProjectXml("Html=\"../../etc/passwd\"", ""), Outcome::Opened},
-            {"no Project", "<r><Gfx/></r>", Outcome::Refused},
-            {"not the root's child", "<r><x><Project/></x></r>", Outcome::Refused},
-            {"text only", "hello", Outcome::Refused},
-            {"two roots", "<r><Project/></r><r/>", Outcome::Refused},
-            {"NUL inside", QByteArray("<r><Project Html=\"a\0b\"/></r>", 28), Outcome::Refused},
-        };
-        for (const Case& c : cases)
+        for (const CraftedProject& c : CraftedProjectFiles(m_picture))
         {
             const QString path = WriteCase(QString("crafted-%1.ort").arg(QString(c.name).replace(QRegularExpression("[^A-Za-z0-9]"), "_")), c.bytes);
             QStringList skipped;
             QVector<QPoint> positions;
             const Outcome got = open(path, c.name, &skipped, &positions);
-            QVERIFY2(got == c.expected, c.name);
+            QVERIFY2(got == (c.opens ? Outcome::Opened : Outcome::Refused), c.name);
             if (QString(c.name).startsWith("File "))
                 QCOMPARE(skipped.size(), 1);
             if (QString(c.name) == "100000 points")

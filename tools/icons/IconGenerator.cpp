@@ -1,8 +1,9 @@
 // Draws the application's pictures at build time:
 //   ort_icons <output folder>
 // writes add.png, render.png, open.png, save.png, close.png, ort.png, what.png,
-// folder.png, delete.png
-// (32 x 32) and splash.png (500 x 400). Runs on Qt's offscreen platform.
+// folder.png, delete.png, the hotspot and 3D editors' movepan.png, fullpan.png,
+// embbedpan.png, polyspot.png, pointspot.png, lensflare.png, previous.png and
+// next.png (32 x 32) and splash.png (500 x 400). Runs on Qt's offscreen platform.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -80,6 +82,82 @@ void drawIcon(QPainter& p, const QString& name)
         p.setPen(pen);
         p.drawLine(13, 13, 13, 24);
         p.drawLine(19, 13, 19, 24);
+    } else if (name == "movepan") {
+        // A panorama strip with a double arrow along it: the hotspot editor's Move.
+        p.setBrush(QColor(220, 230, 245));
+        p.drawRect(3, 9, 26, 14);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Accent);
+        QPolygon left, right;
+        left << QPoint(4, 16) << QPoint(11, 11) << QPoint(11, 21);
+        right << QPoint(28, 16) << QPoint(21, 11) << QPoint(21, 21);
+        p.drawPolygon(left);
+        p.drawPolygon(right);
+        p.drawRect(11, 14, 10, 4);
+    } else if (name == "fullpan" || name == "embbedpan") {
+        // Four corners pointing out (fill the screen) or in (back into the dock).
+        p.setBrush(QColor(220, 230, 245));
+        pen.setWidth(2);
+        p.setPen(pen);
+        p.drawRect(6, 8, 20, 16);
+        pen.setColor(Accent);
+        pen.setWidth(3);
+        p.setPen(pen);
+        const bool out = (name == "fullpan");
+        for (int sx : {-1, 1})
+            for (int sy : {-1, 1}) {
+                const QPoint corner(16 + sx * 13, 16 + sy * 13);
+                const QPoint inner(16 + sx * 7, 16 + sy * 7);
+                const QPoint tip = out ? corner : inner;
+                const QPoint tail = out ? inner : corner;
+                p.drawLine(tail, tip);
+                const int d = out ? -4 : 4;
+                p.drawLine(tip, tip + QPoint(sx * d, 0));
+                p.drawLine(tip, tip + QPoint(0, sy * d));
+            }
+    } else if (name == "polyspot") {
+        // A polygon hotspot with its vertex handles.
+        QPolygon area;
+        area << QPoint(5, 24) << QPoint(9, 6) << QPoint(22, 4) << QPoint(27, 19) << QPoint(16, 28);
+        p.setBrush(QColor(90, 170, 90, 120));
+        pen.setWidth(2);
+        p.setPen(pen);
+        p.drawPolygon(area);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Accent);
+        for (const QPoint& v : area)
+            p.drawRect(v.x() - 2, v.y() - 2, 5, 5);
+    } else if (name == "pointspot") {
+        // A point hotspot: a target with its handle at the centre.
+        p.setBrush(Qt::NoBrush);
+        pen.setWidth(2);
+        p.setPen(pen);
+        p.drawEllipse(5, 5, 22, 22);
+        p.drawEllipse(10, 10, 12, 12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Accent);
+        p.drawRect(13, 13, 6, 6);
+    } else if (name == "lensflare") {
+        // A sun with rays and the flare's rings trailing away from it.
+        p.setPen(QPen(QColor(240, 180, 40), 2, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * 3.14159265358979 / 4;
+            p.drawLine(QPointF(10 + 5 * std::cos(a), 10 + 5 * std::sin(a)),
+                       QPointF(10 + 9 * std::cos(a), 10 + 9 * std::sin(a)));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(250, 210, 60));
+        p.drawEllipse(QPointF(10, 10), 4.5, 4.5);
+        p.setBrush(QColor(120, 180, 230, 160));
+        p.drawEllipse(QPointF(20, 20), 3, 3);
+        p.drawEllipse(QPointF(26, 26), 4, 4);
+    } else if (name == "previous" || name == "next") {
+        // A triangle pointing to the panorama before or after.
+        const int s = (name == "next") ? 1 : -1;
+        QPolygon arrow;
+        arrow << QPoint(16 - s * 9, 5) << QPoint(16 + s * 10, 16) << QPoint(16 - s * 9, 27);
+        p.setBrush(QColor(80, 110, 170));
+        p.drawPolygon(arrow);
     } else if (name == "what") {
         p.setBrush(QColor(250, 250, 210));
         p.drawEllipse(3, 3, 26, 26);
@@ -132,7 +210,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ort_icons: cannot make %s\n", argv[1]);
         return 1;
     }
-    for (const char* name : {"add", "render", "open", "save", "close", "ort", "what", "folder", "delete"}) {
+    for (const char* name : {"add", "render", "open", "save", "close", "ort", "what", "folder", "delete", "movepan",
+                             "fullpan", "embbedpan", "polyspot", "pointspot", "lensflare", "previous", "next"}) {
         QImage image = canvas(32, 32);
         QPainter p(&image);
         drawIcon(p, name);
