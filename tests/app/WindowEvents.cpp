@@ -8,6 +8,8 @@
 
 #include "app/OrbistoSplash.h"
 #include "board/UIEditVisu3D.h"
+#include "board/WEditSpotTools.h"
+#include "docks/UIEditSpot.h"
 #include "board/WEditVisu3DTools.h"
 #include "docks/UIPanoProperties.h"
 #include "docks/UIProjectProperties.h"
@@ -195,17 +197,36 @@ private slots:
         QCOMPARE(second->spotDock->currentDirectory.path(), folder);
     }
 
-    void exitClosesTheWindowAndItsFullScreenEditor()
+    void exitClosesTheWindowAndItsFullScreenEditors_data()
     {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("hotspot editor") << "spot";
+        QTest::newRow("3D preview") << "3D";
+    }
+
+    void exitClosesTheWindowAndItsFullScreenEditors()
+    {
+        QFETCH(QString, editor);
         TestWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&*w));
-        WEditVisu3DTools* tools3D = w->editVisu3DDock->ui.subwidget;
-        tools3D->onPushButtonFullscreen_clicked();
-        QVERIFY(tools3D->isWindow());
-        QVERIFY(tools3D->isVisible());
+        QWidget* tools = nullptr;
+        if (editor == "spot") {
+            WEditSpotTools* spotTools = w->editSpotDock->ui.subwidget;
+            spotTools->onPushButtonFullscreen_clicked();
+            tools = spotTools;
+        } else {
+            WEditVisu3DTools* tools3D = w->editVisu3DDock->ui.subwidget;
+            tools3D->onPushButtonFullscreen_clicked();
+            tools = tools3D;
+        }
+        QVERIFY(tools->isWindow());
+        QVERIFY(tools->isVisible());
         w->ui.actionExit->trigger();
         QVERIFY(!w->isVisible());
-        QVERIFY(!(tools3D->isWindow() && tools3D->isVisible()));
+        // No window of the program stays open (it would keep the program running).
+        QVERIFY(!(tools->isWindow() && tools->isVisible()));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(!top->isVisible() || top == w->splash, qPrintable(top->objectName()));
     }
 
     void splashAtStartAndFromAbout()
