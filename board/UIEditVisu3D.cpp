@@ -10,6 +10,12 @@ UIEditVisu3D::UIEditVisu3D(QWidget* parent) : QDockWidget(parent)
     ui.subwidget->dockAction = toggleViewAction();
 }
 
+UIEditVisu3D::~UIEditVisu3D()
+{
+    if (ui.subwidget->isFullscreen())
+        delete ui.subwidget;
+}
+
 void UIEditVisu3D::setFloatingSize(bool floating)
 {
     ui.subwidget->useNextScreen = !floating;

@@ -12,6 +12,9 @@ class UIEditVisu3D : public QDockWidget
 
 public:
     explicit UIEditVisu3D(QWidget* parent = nullptr);
+    // A tool widget detached in full screen is no child of the dock: it goes
+    // with the dock all the same.
+    ~UIEditVisu3D() override;
 
 public slots:
     // Floating: two fifths of the main window (less 20 pixels wide).

@@ -45,11 +45,13 @@ void THOpenProject::run()
     const QVector<QPoint> positions = ProjectFile::boardPositions(document);
     JobBoard* board = m_window->board();
     int done = 1;
+    bool cutShort = false;
     for (int i = 0; i < project->panos.size();)
     {
         if (cancelled())
         {
             // Those not placed go; links to them go with them.
+            cutShort = true;
             while (project->panos.size() > i)
                 project->deletePano(project->panos[i]);
             break;
@@ -80,7 +82,9 @@ void THOpenProject::run()
         ++i;
     }
 
-    if (messages.isEmpty())
+    // A project with panoramas left out keeps no path: a Save must not
+    // write it over the file that still holds them.
+    if (messages.isEmpty() && !cutShort)
         project->setFileName(file);
     m_window->errorText() = messages.join("\n");
 }

@@ -5,7 +5,7 @@
 // reader's message. Panoramas left out (picture or nadir gone, item failed)
 // are listed in the error text, and the project then keeps no file path, so
 // that a Save asks for a name instead of overwriting the file that still
-// holds them.
+// holds them; the same after a cancel that left panoramas out.
 #pragma once
 
 #include "model/THJob.h"

@@ -106,6 +106,56 @@
         <source>Save Project</source>
         <translation>Save Project</translation>
     </message>
+    <message>
+        <source>Add picture</source>
+        <translation>Add picture</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Pictures</translation>
+    </message>
+    <message>
+        <source>Any files</source>
+        <translation>Any files</translation>
+    </message>
+    <message>
+        <source>Add Panorama</source>
+        <translation>Add Panorama</translation>
+    </message>
+    <message>
+        <source>Opening project</source>
+        <translation>Opening project</translation>
+    </message>
+    <message>
+        <source>Export in Flash</source>
+        <translation>Export in Flash</translation>
+    </message>
+    <message>
+        <source>Flash</source>
+        <translation>Flash</translation>
+    </message>
+    <message>
+        <source>Exporting in Flash</source>
+        <translation>Exporting in Flash</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Do you want to save changes to the project?</source>
+        <translation>Do you want to save changes to the project?</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 already exists.
+Do you want to replace it?</translation>
+    </message>
 </context>
 <context>
     <name>WhatsThis</name>

@@ -69,6 +69,10 @@ public:
                         window->progressDialog.findChild<QPushButton*>()->click();
                         QTimer::singleShot(200, qApp, [this] {
                             releasedWhileWaiting = !window->isEnabled() && window->projectReplaced;
+                            // No project while the job reads: the title still comes.
+                            projectWhileReading = window->project;
+                            window->updateWindowTitle();
+                            titleWhileReading = window->windowTitle();
                             release.release();
                         });
                     },
@@ -82,6 +86,8 @@ public:
     OrbistoTour* window = nullptr;
     bool held = false;
     bool releasedWhileWaiting = false;
+    ORTProject* projectWhileReading = nullptr;
+    QString titleWhileReading;
     QSemaphore release;
 };
 
@@ -198,15 +204,18 @@ private slots:
         TestWindow w({m_folder + "/X.ORT"});
         QVERIFY(latch.held);
         QVERIFY(latch.releasedWhileWaiting);
+        QVERIFY(!latch.projectWhileReading);
+        QVERIFY(latch.titleWhileReading.startsWith(kBase + "  "));
         // The finishing slot has run: a wired project, the window given back.
         QVERIFY(!w->projectReplaced);
         QVERIFY(w->project);
         QCOMPARE(w->central->project, w->project);
         QVERIFY(w->project->panos.isEmpty());
+        // Its panoramas were left out: no path a Save would write over.
+        QVERIFY(w->project->fileName.isEmpty());
         QVERIFY(w->isEnabled());
         QVERIFY(!w->modified);
-        QVERIFY(w->windowTitle().startsWith(kBase + " "));
-        QVERIFY(!w->windowTitle().endsWith("*"));
+        QCOMPARE(w->windowTitle(), kBase + "  ");
         QVERIFY(!w->progressDialog.isVisible());
         QVERIFY(prompts.calls.isEmpty());
         w->project->setNavigation(true);

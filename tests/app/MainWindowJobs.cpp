@@ -133,10 +133,24 @@ private slots:
         QVERIFY(prompts.of("critical").isEmpty());
         QVERIFY(QApplication::overrideCursor() == nullptr);
 
-        // The flags are the jobs' own: the next job runs whole.
+        // The one dialog cancelled all three jobs; each clears its flag when
+        // it starts, so the next ones run whole.
         w->addPanoramas(m_good.mid(2, 2), QPoint(10, 10));
         QVERIFY(WaitIdle(*w));
         QCOMPARE(w->project->panos.size(), 4);
+        const QString path = QFileInfo(m_good[0]).absolutePath() + "/after-cancel.ort";
+        {
+            ORTProject saved;
+            saved.addPano(new ORTPano(m_good[0]));
+            saved.addPano(new ORTPano(m_good[1]));
+            QString error;
+            QVERIFY(ProjectFile::writeDocument(
+                ProjectFile::buildDocument(saved, QFileInfo(path).absoluteDir(), {{10, 10}, {80, 10}}), path, &error));
+        }
+        w->openProject(path);
+        QVERIFY(WaitIdle(*w));
+        QCOMPARE(w->project->panos.size(), 2);
+        QCOMPARE(w->project->fileName, path);
     }
 
     void heldJobOwnsTheInput()

@@ -21,6 +21,7 @@
 
 #include <QDockWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolBar>
@@ -131,6 +132,49 @@ private slots:
                           (*w)->central->items[0]->rect().topLeft() + QPoint(3, 3));
         QVERIFY(faces->isRunning());
         w.reset();
+    }
+
+    void boardDropsReachTheWindow()
+    {
+        PromptsDouble prompts;
+        TestWindow w;
+        auto drop = [&](const QStringList& files, QPoint at) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString& f : files)
+                urls << QUrl::fromLocalFile(f);
+            data.setUrls(urls);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->central, &enter);
+            QDropEvent e(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->central, &e);
+        };
+        // Pictures: added where they were dropped.
+        drop(m_pictures, QPoint(100, 50));
+        QVERIFY(WaitIdle(*w));
+        QCOMPARE(w->project->panos.size(), 2);
+        QCOMPARE(w->central->panoPositions(), (QVector<QPoint>{{100, 50}, {110, 60}}));
+        QVERIFY(w->modified);
+
+        // A project on a modified board: the window asks; Cancel keeps everything.
+        const QString hello = WriteFile("wiring-drop.ort", "hello");
+        prompts.answers << QMessageBox::Cancel;
+        drop({hello}, QPoint(5, 5));
+        QCOMPARE(prompts.of("question").size(), 1);
+        QCOMPARE(prompts.of("question")[0].text, QString("Do you want to save changes to the project?"));
+        QCOMPARE(w->project->panos.size(), 2);
+        QVERIFY(w->modified);
+        // Discarded: the dropped file is opened (not XML: an empty project and its message).
+        prompts.answers << QMessageBox::No;
+        drop({hello}, QPoint(5, 5));
+        QVERIFY(WaitIdle(*w));
+        QCOMPARE(prompts.of("question").size(), 2);
+        QVERIFY(w->project->panos.isEmpty());
+        QVERIFY(!w->modified);
+        QCOMPARE(prompts.of("critical").size(), 1);
+        // Unmodified: nothing asked.
+        QVERIFY(w->askToSaveProject());
+        QCOMPARE(prompts.of("question").size(), 2);
     }
 
     void aChangeMarksTheTitle()

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -218,6 +219,19 @@ private slots:
         QVERIFY(w.dock->toggleViewAction()->isChecked());
         QTRY_VERIFY(w.preview->isShowing());
         QVERIFY(Near(CentreColour(w.preview), FaceColour(0)));
+    }
+
+    // A tool widget detached in full screen is no child of the dock; it must
+    // not outlive it as a stray window pointing at the dead dock.
+    void aDetachedToolWidgetGoesWithTheDock()
+    {
+        auto w = std::make_unique<Window>();
+        QVERIFY(w->showWithFaces(sphere.get()));
+        w->tools->actionFullscreen->trigger();
+        QVERIFY(w->tools->isFullscreen());
+        QPointer<WEditVisu3DTools> tools = w->tools;
+        w.reset();
+        QVERIFY(tools.isNull());
     }
 
     // Both editors' tool widgets bind Ctrl+F in one main window: the tool

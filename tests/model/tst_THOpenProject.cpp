@@ -164,6 +164,8 @@ private slots:
         ORTProject* project = run.window.current;
         QCOMPARE(project->panos.size(), 3);
         QCOMPARE(run.values, QVector<int>({1, 2, 3, 4}));
+        // Two left out: a Save must ask for a name.
+        QVERIFY(project->fileName.isEmpty());
         const QVector<ORTSpot*>& spots = project->panos[0]->spots;
         QCOMPARE(spots[0]->linkPano, project->panos[1]);
         QCOMPARE(spots[1]->linkPano, project->panos[2]);
