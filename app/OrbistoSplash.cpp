@@ -2,6 +2,7 @@
 
 #include "ApplicationVersion.h"
 
+#include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlockFormat>
@@ -119,19 +120,29 @@ QVector<OrbistoSplash::TextBlock> OrbistoSplash::textBlocks() const
     return {{QPointF(20, 180), qreal(w - 40), about}, {QPointF(75, 330), qreal(w - 95), notice}};
 }
 
+void OrbistoSplash::layOut(QTextDocument& document, const TextBlock& block)
+{
+    // A small font and close paragraphs keep the name, credits and thanks
+    // above the notice on the 400-pixel picture.
+    QFont font = document.defaultFont();
+    font.setPixelSize(12);
+    document.setDefaultFont(font);
+    document.setDefaultStyleSheet("p { margin-top: 0px; margin-bottom: 6px; }");
+    document.setHtml(block.html);
+    document.setTextWidth(block.width);
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat left;
+    left.setAlignment(Qt::AlignLeft);
+    cursor.mergeBlockFormat(left);
+}
+
 void OrbistoSplash::drawContents(QPainter* painter)
 {
     // The splash screen's message is not drawn: only the two blocks.
     for (const TextBlock& block : textBlocks()) {
         QTextDocument document;
-        document.setHtml(block.html);
-        document.setTextWidth(block.width);
-        QTextCursor cursor(&document);
-        cursor.select(QTextCursor::Document);
-        QTextBlockFormat left;
-        left.setAlignment(Qt::AlignLeft);
-        cursor.mergeBlockFormat(left);
-
+        layOut(document, block);
         painter->save();
         painter->translate(block.origin);
         document.drawContents(painter, QRectF());

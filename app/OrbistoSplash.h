@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+class QTextDocument;
+
 // The product picture with name, version and credits over it. Fades in and
 // out through the window opacity on a 60 ms timer; shown for a time at
 // start-up, until a left click from the About command.
@@ -24,6 +26,9 @@ public:
     // The two blocks for the current width: name, version and credits, then
     // the legal notice.
     QVector<TextBlock> textBlocks() const;
+    // Lays the block out in document as it is drawn: left aligned, wrapped at
+    // the block's width.
+    static void layOut(QTextDocument& document, const TextBlock& block);
 
     // Timer ids (0 = not running) and the fade state: 0 fading in, 1 shown,
     // 2 fading out, 3 faded out (hidden at the next tick).

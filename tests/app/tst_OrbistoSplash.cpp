@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTextDocument>
 #include <QTimerEvent>
 #include <QtTest>
 
@@ -228,6 +229,17 @@ void OrbistoSplashTest::textBlocksFollowTheWidth()
     QVERIFY(blocks[0].html.endsWith("</p></font>"));
     QVERIFY(blocks[1].html.startsWith("<font size=-1 color=white><p><b>"));
     QVERIFY(blocks[1].html.endsWith("</b></p></font>"));
+
+    // Laid out as drawn, the first block ends above the second, which ends
+    // inside the picture.
+    QTextDocument about, notice;
+    OrbistoSplash::layOut(about, blocks[0]);
+    OrbistoSplash::layOut(notice, blocks[1]);
+    QCOMPARE(about.textWidth(), 460.0);
+    QCOMPARE(notice.textWidth(), 405.0);
+    QVERIFY2(blocks[0].origin.y() + about.size().height() <= blocks[1].origin.y(),
+             qPrintable(QString::number(about.size().height())));
+    QVERIFY2(blocks[1].origin.y() + notice.size().height() <= 400, qPrintable(QString::number(notice.size().height())));
 
     OrbistoSplash wide(blackPicture(800, 400), Qt::WindowStaysOnTopHint);
     QCOMPARE(wide.textBlocks()[0].width, 760.0);
