@@ -191,9 +191,9 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
 OrbistoTour::~OrbistoTour()
 {
     settings.setValue("currentDirectory", currentDirectory.path());
-    // The application may end while a job runs (the window refuses to close
-    // then, the session need not ask): a thread still running when its object
-    // goes takes the process down, and the jobs read the project deleted below.
+    // The window refuses to close while a job runs, but the application can
+    // still end then: a thread still running when its object goes takes the
+    // process down, and the jobs read the project deleted below.
     for (THJob* job : {static_cast<THJob*>(&openJob), static_cast<THJob*>(&addJob), static_cast<THJob*>(&exportJob)})
         job->cancel();
     for (THJob* job : {static_cast<THJob*>(&openJob), static_cast<THJob*>(&addJob), static_cast<THJob*>(&exportJob)})
