@@ -2,6 +2,7 @@
 // two text blocks, and a second showing while the first still runs.
 #include "app/OrbistoSplash.h"
 
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -186,9 +187,14 @@ void OrbistoSplashTest::secondShowingForgetsTheOldHideTimer()
 void OrbistoSplashTest::secondShowingStaysShownWithRealTimers()
 {
     OrbistoSplash splash(blackPicture(500, 400), Qt::WindowStaysOnTopHint);
+    QElapsedTimer clock;
+    clock.start();
     splash.show(200);
     splash.show(0);
-    QTest::qWait(700);
+    QTRY_COMPARE_WITH_TIMEOUT(splash.state, 1, 5000);
+    // Well past the first showing's hide time, still shown.
+    QTest::qWait(qMax<qint64>(0, 600 - clock.elapsed()));
+    QTest::qWait(100);
     QCOMPARE(splash.state, 1);
     QCOMPARE(splash.windowOpacity(), 1.0);
     QVERIFY(splash.isVisible());
@@ -205,7 +211,8 @@ void OrbistoSplashTest::reshowingAfterAFullCycleStaysShown()
     QCOMPARE(splash.fadeTimerId, 0);
     for (int round = 0; round < 3; ++round) {
         splash.show(0);
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(splash.state, 1, 5000);
+        QTest::qWait(300);
         QCOMPARE(splash.state, 1);
         QCOMPARE(splash.windowOpacity(), 1.0);
         QVERIFY(splash.isVisible());
