@@ -17,6 +17,7 @@
 #include "model/ORTProject.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileOpenEvent>
 #include <QSemaphore>
 #include <QSettings>
@@ -124,6 +125,26 @@ private slots:
         QCOMPARE(w->project->fileName, copy);
         QCOMPARE(w->project->panos.size(), 1);
         QVERIFY(prompts.calls.isEmpty());
+    }
+
+    // A command waiting in a dialog holds the project: a file-open event
+    // arriving meanwhile opens nothing.
+    void fileOpenEventWaitsForNoDialog()
+    {
+        PromptsDouble prompts;
+        TestWindow w;
+        QDialog dialog(&*w);
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QApplication::activeModalWidget() == &dialog);
+        QFileOpenEvent event(m_other);
+        QCoreApplication::sendEvent(&*w, &event);
+        QVERIFY(WaitIdle(*w));
+        QVERIFY(w->project->fileName.isEmpty());
+        dialog.close();
+        QCoreApplication::sendEvent(&*w, &event);
+        QVERIFY(WaitIdle(*w));
+        QCOMPARE(w->project->fileName, m_other);
     }
 
     // While a job runs: a file-open event opens nothing and the window does
