@@ -1,6 +1,7 @@
 #include "OrbistoTour.h"
 
 #include "ApplicationVersion.h"
+#include "OrbistoSplash.h"
 #include "Prompts.h"
 
 #include "board/ComputeCubeTextures.h"
@@ -16,19 +17,25 @@
 #include "docks/UISpotProperties.h"
 #include "export/SwfMovie.h"
 #include "model/ORTProject.h"
+#include "model/ProjectFile.h"
 #include "widgets/RichWhatsThis.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
+#include <QWhatsThisClickedEvent>
 
 #include <zlib.h>
 
@@ -85,6 +92,7 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     saveMenu->addAction(ui.actionSave_Project);
     saveMenu->addAction(ui.actionSave_Project_As);
     saveButton->setMenu(saveMenu);
+    connect(saveButton, &QAction::triggered, this, &OrbistoTour::on_actionSave_Project_triggered);
     ui.mainToolBar->insertAction(ui.actionClose_Project, saveButton);
 
     // The lists travel between threads in queued signals.
@@ -167,14 +175,32 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     modified = false;
     updateWindowTitle();
 
+    splash = new OrbistoSplash(QPixmap(":/icon/splash"), Qt::WindowStaysOnTopHint);
+    // Shown as soon as the event loop runs: a splash screen shown (or
+    // repainted) before makes Qt run the pending events, which would reach a
+    // window still being built, and the application, which has none yet.
+    QTimer::singleShot(0, splash, [this] {
+        splash->QWidget::repaint();
+        splash->show(3000);
+    });
+
     instanceWindow = new QWidget(nullptr);
     instanceWindow->setWindowTitle("Zarvo - OrbistoTour_Instance");
 }
 
 OrbistoTour::~OrbistoTour()
 {
+    settings.setValue("currentDirectory", currentDirectory.path());
+    // The window refuses to close while a job runs, but the application can
+    // still end then: a thread still running when its object goes takes the
+    // process down, and the jobs read the project deleted below.
+    for (THJob* job : {static_cast<THJob*>(&openJob), static_cast<THJob*>(&addJob), static_cast<THJob*>(&exportJob)})
+        job->cancel();
+    for (THJob* job : {static_cast<THJob*>(&openJob), static_cast<THJob*>(&addJob), static_cast<THJob*>(&exportJob)})
+        job->wait();
     dropProject();
     delete instanceWindow;
+    delete splash;
 }
 
 void OrbistoTour::dropProject()
@@ -248,11 +274,17 @@ bool OrbistoTour::askToSaveProject()
 {
     if (!modified)
         return true;
-    // Discard or keep; nothing is dropped unless the user says so.
-    const QMessageBox::StandardButton answer =
-        Prompts::current().question(this, tr("Warning"), tr("Do you want to save changes to the project?"),
-                                    QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
-    return answer == QMessageBox::No;
+    const QMessageBox::StandardButton answer = Prompts::current().question(
+        this, tr("Warning"), tr("Do you want to save changes to the project?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    // Goes on only once saved: a cancelled dialog, a refused replacement or a
+    // failed write keep the project.
+    on_actionSave_Project_triggered();
+    return !modified;
 }
 
 bool OrbistoTour::confirmReplace(const QString& chosen, const QString& path)
@@ -370,4 +402,123 @@ void OrbistoTour::projectHasBeenModified()
 {
     modified = true;
     updateWindowTitle();
+}
+
+bool OrbistoTour::jobActive() const
+{
+    return !isEnabled() || openJob.isRunning() || addJob.isRunning() || exportJob.isRunning() || projectReplaced;
+}
+
+void OrbistoTour::saveProject(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    setCurrentDirectory(QFileInfo(file).absoluteDir());
+    const QString path = changeExtension(file, "ort");
+    // The dialog confirmed the name typed, not the one written.
+    if (!confirmReplace(file, path))
+        return;
+    const QDomDocument document = ProjectFile::buildDocument(*project, currentDirectory, central->panoPositions());
+    QString error;
+    // Written beside the old file and renamed over it: a failure leaves the
+    // old file, and the project stays unsaved.
+    if (!ProjectFile::writeDocument(document, path, &error)) {
+        Prompts::current().critical(this, tr("Error"), error);
+        return;
+    }
+    project->setFileName(path);
+    modified = false;
+    updateWindowTitle();
+}
+
+void OrbistoTour::on_actionSave_Project_As_triggered()
+{
+    const QString start = project->fileName.isEmpty() ? currentDirectory.absolutePath() : project->fileName;
+    saveProject(Prompts::current().saveFileName(this, tr("Save project"), start, tr("Project") + " (*.ort)"));
+}
+
+void OrbistoTour::on_actionSave_Project_triggered()
+{
+    if (project->fileName.isEmpty())
+        on_actionSave_Project_As_triggered();
+    else
+        saveProject(project->fileName);
+}
+
+void OrbistoTour::on_actionOpen_Project_triggered()
+{
+    if (!askToSaveProject())
+        return;
+    openProject(Prompts::current().openFileName(this, tr("Open project"), currentDirectory.absolutePath(),
+                                                tr("Project") + " (*.ort)"));
+}
+
+void OrbistoTour::on_actionClose_Project_triggered()
+{
+    if (!askToSaveProject())
+        return;
+    dropProject();
+    project = new ORTProject;
+    projectReplaced = true;
+    threadedJobFinished();
+}
+
+void OrbistoTour::on_actionExit_triggered()
+{
+    close();
+}
+
+void OrbistoTour::closeEvent(QCloseEvent* event)
+{
+    // The modal progress dialog keeps input away while a job runs, but the
+    // window manager's close still arrives: the job works on the project.
+    if (jobActive() || !askToSaveProject()) {
+        event->ignore();
+        return;
+    }
+    // A tool widget shown full screen is a window of its own.
+    for (QWidget* tools : {static_cast<QWidget*>(editSpotDock->ui.subwidget),
+                           static_cast<QWidget*>(editVisu3DDock->ui.subwidget)})
+        if (!tools->parentWidget())
+            tools->close();
+    QMainWindow::closeEvent(event);
+}
+
+QUrl OrbistoTour::helpAddress() const
+{
+    const QString text = tr("Help/index.html");
+    const QUrl url(text);
+    if (!url.isRelative())
+        return url;
+    return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/" + text);
+}
+
+void OrbistoTour::on_actionHelp_triggered()
+{
+    (void)QDesktopServices::openUrl(helpAddress());
+}
+
+void OrbistoTour::on_actionAbout_triggered()
+{
+    splash->QWidget::repaint();
+    splash->show(0);
+}
+
+bool OrbistoTour::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WhatsThisClicked: {
+        const QString href = static_cast<QWhatsThisClickedEvent*>(event)->href();
+        (void)QDesktopServices::openUrl(href == "default" ? helpAddress() : QUrl(href));
+        return true;
+    }
+    case QEvent::FileOpen:
+        // Not input, so it comes during a job too, or while a command waits
+        // in a dialog: either holds the project that opening would delete.
+        if (!jobActive() && !QApplication::activeModalWidget() && askToSaveProject())
+            openProject(static_cast<QFileOpenEvent*>(event)->file());
+        return QMainWindow::event(event);
+    default:
+        return QMainWindow::event(event);
+    }
 }

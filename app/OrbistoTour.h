@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 class ORTProject;
 class OrbistoSplash;
@@ -63,6 +64,14 @@ public:
     // The folder file dialogs start in, copied into the property docks.
     void setCurrentDirectory(const QDir& directory);
     void updateWindowTitle();
+    // Writes the project file (extension "ort"); a failure shows the "Error"
+    // box and leaves the old file, the project's path and "*" as they were.
+    void saveProject(const QString& file);
+    // The online help page: a translated text, a page beside the program
+    // unless it is a full address.
+    QUrl helpAddress() const;
+    // A job runs (or its end is still to be handled).
+    bool jobActive() const;
     // Deletes the project once nothing uses it any more (board, docks,
     // editors, the preview's face thread); project is null afterwards.
     void dropProject();
@@ -71,12 +80,22 @@ public:
     bool confirmReplace(const QString& chosen, const QString& path);
 
 public slots:
+    void on_actionAbout_triggered();
+    void on_actionOpen_Project_triggered();
+    void on_actionSave_Project_triggered();
+    void on_actionSave_Project_As_triggered();
+    void on_actionClose_Project_triggered();
+    void on_actionExit_triggered();
+    void on_actionHelp_triggered();
     void on_actionExport_Flash_triggered();
     void on_actionAdd_Panorama_triggered();
     void threadedJobFinished();
     void projectHasBeenModified();
 
 protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
     ORTProject* jobProject() override { return project; }
     QSize jobScreenSize() const override { return screenSize; }
     QString& jobErrorText() override { return errorText; }

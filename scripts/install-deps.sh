@@ -18,6 +18,8 @@ packages=(
   g++ cmake ninja-build pkg-config make
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # the screenshot script drives the program on the virtual X server
+  xdotool
   # picture formats behind the image-format kit
   zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev
   libraw-dev libexiv2-dev libopenexr-dev libimath-dev

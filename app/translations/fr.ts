@@ -156,6 +156,26 @@ Do you want to replace it?</source>
         <translation>%1 already exists.
 Do you want to replace it?</translation>
     </message>
+    <message>
+        <source>Save project</source>
+        <translation>Save project</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>Open project</source>
+        <translation>Open project</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create file:</source>
+        <translation>Can&apos;t create file:</translation>
+    </message>
+    <message>
+        <source>Help/index.html</source>
+        <translation>Help/index.html</translation>
+    </message>
 </context>
 <context>
     <name>WhatsThis</name>
@@ -173,6 +193,14 @@ Do you want to replace it?</translation>
     <message>
         <source>KRPano developer</source>
         <translation>KRPano developer</translation>
+    </message>
+    <message>
+        <source>Virtual tours built from your panoramas, by Zarvo.</source>
+        <translation>Virtual tours built from your panoramas, by Zarvo.</translation>
+    </message>
+    <message>
+        <source>This program is provided as is, without warranty of any kind. KRPano is the work and property of its developer; tours exported with it follow its licence.</source>
+        <translation>This program is provided as is, without warranty of any kind. KRPano is the work and property of its developer; tours exported with it follow its licence.</translation>
     </message>
 </context>
 </TS>

@@ -4,11 +4,13 @@
 #include "app/OrbistoTour.h"
 #include "app/QApplicationORT.h"
 #include "app/RunApplication.h"
+#include "PromptsDouble.h"
 
 #include "imagefiles/ImageDefCache2.h"
 #include "widgets/RichWhatsThis.h"
 
 #include <QDockWidget>
+#include <QDesktopServices>
 #include <QFileOpenEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +46,16 @@ QStringList entries(const QList<QAction*>& actions)
         names << (a->isSeparator() ? QString("|") : !a->objectName().isEmpty() ? a->objectName() : a->text());
     return names;
 }
+
+// Takes the addresses the Help command would hand to a browser.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    UrlSink() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~UrlSink() override { QDesktopServices::unsetUrlHandler("file"); }
+public slots:
+    void open(const QUrl&) {}
+};
 
 class FileOpenCounter : public QObject {
 public:
@@ -115,6 +127,9 @@ void AppStartup::formMenusAndToolBar()
 
 void AppStartup::shortcutsTriggerTheirActions()
 {
+    // The commands behind the keys answer without dialogs or a browser.
+    PromptsDouble prompts;
+    UrlSink sink;
     OrbistoTour* w = window();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -241,6 +256,9 @@ void AppStartup::settingsAndProgressDialog()
 
 void AppStartup::fileOpenReachesTheWindow()
 {
+    // The window opens what it is sent: its message about the missing file
+    // goes to the prompts double.
+    PromptsDouble prompts;
     OrbistoTour* w = window();
     FileOpenCounter counter;
     w->installEventFilter(&counter);

@@ -240,12 +240,13 @@ private slots:
 
         QCOMPARE(w->instanceWindow->windowTitle(), QString("Zarvo - OrbistoTour_Instance"));
         QVERIFY(!w->instanceWindow->isVisible());
-        QVERIFY(!w->splash);
+        QVERIFY(w->splash);
     }
 
     void currentFolder()
     {
-        // Without a stored folder: the working folder.
+        // Without a stored folder (earlier windows stored theirs): the working folder.
+        QSettings("Zarvo", "OrbistoTour").clear();
         {
             TestWindow w;
             QCOMPARE(w->currentDirectory, QDir(QString()));
