@@ -190,6 +190,11 @@ QRect zoomRect(const QRect& r, const QPoint& c, double f)
     return QRect(left, top, w, h);
 }
 
+QRectF handleSquare(const QPointF& s)
+{
+    return QRectF(s.x() - kHandleRadius, s.y() - kHandleRadius, 2 * kHandleRadius + 1, 2 * kHandleRadius + 1);
+}
+
 } // namespace EditSpotGeometry
 
 bool operator<(const QPointF& a, const QPointF& b)

@@ -7,6 +7,7 @@
 
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QVector>
 
@@ -76,6 +77,9 @@ QRect clampViewRect(QRect view, const QRect& band, const QSize& widget, bool wra
 
 // r scaled by f about c: size truncated, offsets from c through qRound.
 QRect zoomRect(const QRect& r, const QPoint& c, double f);
+
+// The handle square of a point spot or lens flare centred on s.
+QRectF handleSquare(const QPointF& s);
 
 } // namespace EditSpotGeometry
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -32,7 +33,7 @@ QPen Pen(const QColor& colour, int width)
 
 QRectF Handle(const QPointF& s)
 {
-    return QRectF(s.x() - kHandleRadius, s.y() - kHandleRadius, 2 * kHandleRadius + 1, 2 * kHandleRadius + 1);
+    return handleSquare(s);
 }
 
 // The outline as painted: the vertices and the arc points at least 2 pixels
@@ -89,6 +90,12 @@ WEditSpot::WEditSpot(QWidget* parent)
     setAttribute(Qt::WA_MouseTracking);
     setFocusPolicy(Qt::StrongFocus);
 
+    // A right click fills only its own mode's list: one of the two slots
+    // always finds nothing to do.
+    QAction* remove = contextMenu.addAction(QIcon(":/icon/delete"), tr("delete"));
+    connect(remove, &QAction::triggered, this, &WEditSpot::deleteSpot);
+    connect(remove, &QAction::triggered, this, &WEditSpot::deleteLensflare);
+
     QAction* fit = new QAction(this);
     fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     fit->setShortcutContext(Qt::WidgetShortcut);
@@ -101,6 +108,11 @@ WEditSpot::WEditSpot(QWidget* parent)
     addAction(defaultView);
 
     editPano(nullptr);
+}
+
+WEditSpot::~WEditSpot()
+{
+    dropHandCursor();
 }
 
 void WEditSpot::setScrollBars(QScrollBar* horizontal, QScrollBar* vertical)
@@ -118,6 +130,12 @@ void WEditSpot::editPano(ORTPano* p)
     editScreen.clear();
     editNormalised.clear();
     pressPosition = QPoint(-1, -1);
+    // What the pointer or the menu named may be gone after a rebuild
+    // (setHFov deletes wide hotspots) or with another panorama.
+    clearHover();
+    menuSpots.clear();
+    menuFlares.clear();
+    contextMenu.hide();
 
     if (!p)
     {
@@ -168,12 +186,6 @@ void WEditSpot::editPano(ORTPano* p)
     updateView(QRect());
     rebuildRequested = false;
     setEnabled(true);
-    update();
-}
-
-void WEditSpot::setMode(int m)
-{
-    mode = savedMode = m;
     update();
 }
 

@@ -33,6 +33,7 @@ class WEditSpot : public QWidget
 
 public:
     explicit WEditSpot(QWidget* parent = nullptr);
+    ~WEditSpot() override;
 
     // The bars the tool widget lays out around the editor; not owned.
     void setScrollBars(QScrollBar* horizontal, QScrollBar* vertical);
@@ -52,15 +53,27 @@ public slots:
     void setMode(int m);
     void editPano(ORTPano* pano);
     void rebuildPano();
+    // The context menu's "delete": every hotspot, or every lens flare, that
+    // the right click found under the pointer.
+    void deleteSpot();
+    void deleteLensflare();
     void bestFit();
     void defaultFit();
     void onXSliderMoved(int value);
     void onYSliderMoved(int value);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // Ignored, so that the tool widget gets it.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     friend struct WEditSpotTestAccess;
@@ -72,6 +85,25 @@ private:
     bool zoomAt(QPoint c, double f);
     EditSpotGeometry::Frame frame() const;
     void drawOutline(class QPainter& p, const QPolygonF& outline, bool dots, const QPen& pen);
+
+    // A pointer position in normalised picture coordinates, and the centre of
+    // a handle placed there, on screen without the wrap rotation.
+    struct PointerPoint
+    {
+        QPointF normalised;
+        QPointF centre;
+    };
+    PointerPoint pointerPoint(const QPointF& s) const;
+    void searchHover(const QPoint& at);
+    void moveVertex(const QPointF& at, const PointerPoint& to);
+    // Forgets the hovered item (a drag of it is dropped) and takes the
+    // pointing hand away.
+    void clearHover();
+    void showHandCursor();
+    void dropHandCursor();
+    // Removes the handle of a lens flare unless the panorama still holds
+    // another one at the same point (they share the handle).
+    void dropFlareHandle(const QPointF& key);
 
     int mode = 0;
     int savedMode = 0;
@@ -105,6 +137,9 @@ private:
     QVector<QPointF> menuFlares;
     ORTSpot* hoverSpot = nullptr;
     int hoverIndex = -1;
+    // The pointing hand this editor pushed on the application's override
+    // cursors and has not taken off yet.
+    bool ownsCursor = false;
 
     static QSize chosenSourceSize;
 };

@@ -44,6 +44,19 @@ struct WEditSpotTestAccess
                 return false;
         return finite(e.horizonY);
     }
+    // The interaction state.
+    static ORTSpot* hoverSpot(const WEditSpot& e) { return e.hoverSpot; }
+    static int hoverIndex(const WEditSpot& e) { return e.hoverIndex; }
+    static double panOffset(const WEditSpot& e) { return e.panOffset; }
+    static bool editing(const WEditSpot& e) { return !e.editScreen.isEmpty(); }
+    static QPolygonF editPoints(const WEditSpot& e) { return e.editScreen; }
+    static int flareHandleCount(const WEditSpot& e) { return e.flareHandles.size(); }
+    static QVector<ORTSpot*> menuSpots(const WEditSpot& e) { return e.menuSpots; }
+    static QList<ORTSpot*> cachedSpots(const WEditSpot& e)
+    {
+        return e.polygonCache.keys() + e.pointHandles.keys();
+    }
+    static QMenu* menu(WEditSpot& e) { return &e.contextMenu; }
 };
 
 // A wheel step at p (widget coordinates) with the given angle delta.
