@@ -234,6 +234,12 @@ private slots:
         int row, column, rows, columns;
         t.grid->getItemPosition(t.grid->indexOf(t.tools), &row, &column, &rows, &columns);
         QCOMPARE(QVector<int>({row, column, rows, columns}), QVector<int>({0, 0, 1, 1}));
+        // A whole double click on the editor (press, release, double click):
+        // the editor passes the double click on.
+        QTest::mouseDClick(t.editor, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QVERIFY(t.tools->isFullscreen());
+        QTest::mouseDClick(t.editor, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QVERIFY(!t.tools->isFullscreen());
         // The tool widget's own margins do the same.
         DoubleClick(t.tools);
         QVERIFY(t.tools->isFullscreen());
