@@ -166,36 +166,35 @@ void WEditSpot::searchHover(const QPoint& at)
     if (wrap)
         tests.append(QPointF(xi + W, at.y()));
 
+    // True when one of the test points lies in the handle's square strictly
+    // closer to its centre than the best so far, which it then becomes.
+    const auto closer = [&tests, &best](const QRectF& square) {
+        bool found = false;
+        for (const QPointF& t : tests)
+        {
+            if (!square.contains(t))
+                continue;
+            const double d = SquaredDistance(square.center(), t);
+            if (d < best)
+            {
+                best = d;
+                found = true;
+            }
+        }
+        return found;
+    };
     if (mode == 2)
     {
         for (auto it = pointHandles.cbegin(); it != pointHandles.cend(); ++it)
-            for (const QPointF& t : tests)
-            {
-                if (!it.value().contains(t))
-                    continue;
-                const double d = SquaredDistance(it.value().center(), t);
-                if (d < best)
-                {
-                    best = d;
-                    hoverSpot = it.key();
-                }
-            }
+            if (closer(it.value()))
+                hoverSpot = it.key();
     }
     else if (mode == 3)
     {
         int index = 0;
         for (auto it = flareHandles.cbegin(); it != flareHandles.cend(); ++it, ++index)
-            for (const QPointF& t : tests)
-            {
-                if (!it.value().contains(t))
-                    continue;
-                const double d = SquaredDistance(it.value().center(), t);
-                if (d < best)
-                {
-                    best = d;
-                    hoverIndex = index;
-                }
-            }
+            if (closer(it.value()))
+                hoverIndex = index;
     }
     else if (mode == 1)
     {
