@@ -258,36 +258,75 @@ void DrawGeneric(ZImage& dst, const Source& src, int method, const Camera& camer
     }
 }
 
-// Tiles of kTileRows rows by kTileColumns columns through the fast path's kernels.
-void DrawFast(ZImage& dst, const ZImage& src, const Camera& camera, int threadCount, RemapVariant variant)
+// One view of a fast run.
+struct FastTarget
+{
+    ZImage* dst;
+    const ZImage* src;
+    const Camera* camera;
+};
+
+// Tiles of kTileRows rows by kTileColumns columns through the fast path's kernels,
+// the tiles of all targets in one run; partDrawn (when set) hears of each part
+// once it is final.
+void DrawFast(const std::vector<FastTarget>& targets, int threadCount, RemapVariant variant,
+              const Remap::PartDrawn* partDrawn)
 {
     const RemapKernels& kernels = RemapKernelsFor(variant);
-    const int columns = dst.width();
-    const int rowCount = dst.height();
-    const RemapRows reference(camera, columns, src.width(), src.height());
-    const RemapFastView view = MakeRemapFastView(camera, src, dst, reference);
-    const int tileRows = (rowCount + kTileRows - 1) / kTileRows;
-    const int tileColumns = (columns + kTileColumns - 1) / kTileColumns;
-    const int tiles = tileRows * tileColumns;
+    const size_t count = targets.size();
+    std::vector<std::unique_ptr<RemapRows>> references(count);
+    std::vector<RemapFastView> views(count);
+    std::vector<int> firstTile(count + 1, 0);
+    std::vector<int> tileColumns(count);
+    for (size_t v = 0; v < count; ++v) {
+        const FastTarget& t = targets[v];
+        references[v].reset(new RemapRows(*t.camera, t.dst->width(), t.src->width(), t.src->height()));
+        views[v] = MakeRemapFastView(*t.camera, *t.src, *t.dst, *references[v]);
+        tileColumns[v] = (t.dst->width() + kTileColumns - 1) / kTileColumns;
+        const int tileRows = (t.dst->height() + kTileRows - 1) / kTileRows;
+        firstTile[v + 1] = firstTile[v] + tileRows * tileColumns[v];
+    }
     std::mutex logLock;
-    RemapLog all;
+    std::vector<RemapLog> all(count);
 
-    RunOnThreads(threadCount, tiles, [&](UnitQueue& queue) {
+    RunOnThreads(threadCount, firstTile[count], [&](UnitQueue& queue) {
         std::unique_ptr<RemapRun> run(new RemapRun);
-        RemapLog log;
+        std::vector<RemapLog> logs(count);
         for (int t; queue.Next(t);) {
-            const int firstRow = t / tileColumns * kTileRows;
-            const int endRow = std::min(rowCount, firstRow + kTileRows);
-            const int firstColumn = t % tileColumns * kTileColumns;
-            const int count = std::min(columns - firstColumn, kTileColumns);
+            size_t v = 0;
+            while (t >= firstTile[v + 1])
+                ++v;
+            const int tile = t - firstTile[v];
+            const int columns = targets[v].dst->width();
+            const int firstRow = tile / tileColumns[v] * kTileRows;
+            const int endRow = std::min(targets[v].dst->height(), firstRow + kTileRows);
+            const int firstColumn = tile % tileColumns[v] * kTileColumns;
+            const int n = std::min(columns - firstColumn, kTileColumns);
             for (int j = firstRow; j < endRow; ++j)
-                kernels.draw(view, j, firstColumn, count, *run, log);
+                kernels.draw(views[v], j, firstColumn, n, *run, logs[v]);
+            if (partDrawn)
+                (*partDrawn)(static_cast<int>(v), firstRow, endRow, firstColumn, n);
         }
         std::lock_guard<std::mutex> hold(logLock);
-        all.pending.insert(all.pending.end(), log.pending.begin(), log.pending.end());
-        all.skipped.insert(all.skipped.end(), log.skipped.begin(), log.skipped.end());
+        for (size_t v = 0; v < count; ++v) {
+            all[v].pending.insert(all[v].pending.end(), logs[v].pending.begin(), logs[v].pending.end());
+            all[v].skipped.insert(all[v].skipped.end(), logs[v].skipped.begin(), logs[v].skipped.end());
+        }
     });
-    RepeatLastSamples(dst, all);
+    for (size_t v = 0; v < count; ++v) {
+        ZImage& dst = *targets[v].dst;
+        RepeatLastSamples(dst, all[v]);
+        if (!partDrawn || all[v].pending.empty())
+            continue;
+        // Sorted by RepeatLastSamples: each row once.
+        int last = -1;
+        for (int64_t offset : all[v].pending) {
+            const int row = static_cast<int>(offset / dst.bytesPerLine());
+            if (row != last)
+                (*partDrawn)(static_cast<int>(v), row, row + 1, 0, dst.width());
+            last = row;
+        }
+    }
 }
 
 } // namespace
@@ -363,9 +402,30 @@ void Remap::Do(int threadCount, RemapVariant variant)
     Prepare();
     const Source src = ReadSource(*m_pZSrc);
     if (RemapFastApplies(camera, method, *src.image))
-        DrawFast(*m_pZDst, *src.image, camera, threadCount, RemapUsableVariant(variant));
+        DrawFast({FastTarget{m_pZDst, src.image, &camera}}, threadCount, RemapUsableVariant(variant), nullptr);
     else
         DrawGeneric(*m_pZDst, src, method, camera, threadCount);
+}
+
+void Remap::DoViews(Remap* const* views, int count, int threadCount, const PartDrawn& partDrawn)
+{
+    std::vector<FastTarget> targets;
+    for (int v = 0; v < count; ++v) {
+        Remap& view = *views[v];
+        view.Prepare();
+        const Source src = ReadSource(*view.m_pZSrc);
+        if (RemapFastApplies(view.camera, view.method, *src.image))
+            targets.push_back(FastTarget{view.m_pZDst, src.image, &view.camera});
+    }
+    if (static_cast<int>(targets.size()) == count) {
+        DrawFast(targets, threadCount, RemapBestVariant(), &partDrawn);
+        return;
+    }
+    // Views the fast path does not take: one after the other.
+    for (int v = 0; v < count; ++v) {
+        views[v]->Do(threadCount);
+        partDrawn(v, 0, views[v]->m_pZDst->height(), 0, views[v]->m_pZDst->width());
+    }
 }
 
 void Remap::DoReference()

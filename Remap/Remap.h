@@ -20,6 +20,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class Remap : public QObject, public RemapInput
 {
     Q_OBJECT
@@ -51,6 +53,17 @@ public:
     void Do(int threadCount, RemapVariant variant);
     // The same, one pixel at a time through Camera::ToWorld and Interpolate.
     void DoReference();
+
+    // Pixels [firstRow, endRow) x [firstColumn, firstColumn + count) of view whose
+    // values are final.
+    using PartDrawn = std::function<void(int view, int firstRow, int endRow, int firstColumn, int count)>;
+    // Draws count views (each after Init, with its own destination) as Do(threadCount)
+    // draws each, in one run whose tiles all threads share: no thread waits at the
+    // end of each view. partDrawn is called on the drawing threads, several at once,
+    // for every part of every view once it is drawn; rows where a pixel repeats a
+    // sample drawn elsewhere come again after the run. An exception stops the run
+    // as in Do.
+    static void DoViews(Remap* const* views, int count, int threadCount, const PartDrawn& partDrawn);
 
     Camera camera;
 
