@@ -264,7 +264,15 @@ struct FastTarget
     ZImage* dst;
     const ZImage* src;
     const Camera* camera;
+    bool clear; // dst is not yet written: each tile is cleared to black before it is drawn
 };
+
+// Pixels [firstRow, endRow) x [firstColumn, firstColumn + count) of an 8-bit RGB picture to black.
+void ClearPart(ZImage& dst, int firstRow, int endRow, int firstColumn, int count)
+{
+    for (int j = firstRow; j < endRow; ++j)
+        std::memset(dst.getData(firstColumn, j), 0, 3 * static_cast<size_t>(count));
+}
 
 // Tiles of kTileRows rows by kTileColumns columns through the fast path's kernels,
 // the tiles of all targets in one run; partDrawn (when set) hears of each part
@@ -302,6 +310,8 @@ void DrawFast(const std::vector<FastTarget>& targets, int threadCount, RemapVari
             const int endRow = std::min(targets[v].dst->height(), firstRow + kTileRows);
             const int firstColumn = tile % tileColumns[v] * kTileColumns;
             const int n = std::min(columns - firstColumn, kTileColumns);
+            if (targets[v].clear)
+                ClearPart(*targets[v].dst, firstRow, endRow, firstColumn, n);
             for (int j = firstRow; j < endRow; ++j)
                 kernels.draw(views[v], j, firstColumn, n, *run, logs[v]);
             if (partDrawn)
@@ -372,19 +382,21 @@ void Remap::Init(const RemapInput& input)
     REMAP_ASSERT(m_pZSrc->bitsPerComponent() >= 8 && m_pZSrc->bitsPerComponent() <= 32, "Init", kFile);
 }
 
-void Remap::Prepare()
+bool Remap::Prepare(bool clear)
 {
     if (m_pZSrc == nullptr || !m_pZSrc->IsValid())
         ZTHROW(kInvalidBitmap);
     if (m_pZDst == nullptr)
         ZTHROW(kInvalidBitmap);
-    if (!m_pZDst->IsValid())
-        m_pZDst->Allocate(width, height, GFL_RGB, 8, true);
+    const bool fresh = !m_pZDst->IsValid();
+    if (fresh)
+        m_pZDst->Allocate(width, height, GFL_RGB, 8, clear);
     if (!m_pZDst->IsValid())
         ZTHROW(kInvalidBitmap);
     REMAP_ASSERT(m_pZDst->type() == GFL_RGB && m_pZDst->bitsPerComponent() == 8, "Do", kFile);
 
     camera.SetRectilinearView(width, height, hfov, yaw, pitch, roll);
+    return fresh;
 }
 
 void Remap::Do()
@@ -399,30 +411,36 @@ void Remap::Do(int threadCount)
 
 void Remap::Do(int threadCount, RemapVariant variant)
 {
-    Prepare();
+    const bool fresh = Prepare(false);
     const Source src = ReadSource(*m_pZSrc);
-    if (RemapFastApplies(camera, method, *src.image))
-        DrawFast({FastTarget{m_pZDst, src.image, &camera}}, threadCount, RemapUsableVariant(variant), nullptr);
-    else
-        DrawGeneric(*m_pZDst, src, method, camera, threadCount);
+    if (RemapFastApplies(camera, method, *src.image)) {
+        DrawFast({FastTarget{m_pZDst, src.image, &camera, fresh}}, threadCount, RemapUsableVariant(variant), nullptr);
+        return;
+    }
+    if (fresh)
+        ClearPart(*m_pZDst, 0, m_pZDst->height(), 0, m_pZDst->width());
+    DrawGeneric(*m_pZDst, src, method, camera, threadCount);
 }
 
 void Remap::DoViews(Remap* const* views, int count, int threadCount, const PartDrawn& partDrawn)
 {
     std::vector<FastTarget> targets;
+    bool allFast = true;
     for (int v = 0; v < count; ++v) {
         Remap& view = *views[v];
-        view.Prepare();
+        const bool fresh = view.Prepare(false);
         const Source src = ReadSource(*view.m_pZSrc);
-        if (RemapFastApplies(view.camera, view.method, *src.image))
-            targets.push_back(FastTarget{view.m_pZDst, src.image, &view.camera});
+        allFast = allFast && RemapFastApplies(view.camera, view.method, *src.image);
+        targets.push_back(FastTarget{view.m_pZDst, src.image, &view.camera, fresh});
     }
-    if (static_cast<int>(targets.size()) == count) {
+    if (allFast) {
         DrawFast(targets, threadCount, RemapBestVariant(), &partDrawn);
         return;
     }
     // Views the fast path does not take: one after the other.
     for (int v = 0; v < count; ++v) {
+        if (targets[v].clear)
+            ClearPart(*targets[v].dst, 0, targets[v].dst->height(), 0, targets[v].dst->width());
         views[v]->Do(threadCount);
         partDrawn(v, 0, views[v]->m_pZDst->height(), 0, views[v]->m_pZDst->width());
     }

@@ -69,6 +69,8 @@ public:
 
 private:
     // The checks and set-up shared by Do and DoReference: the destination allocated
-    // and the camera set up for the view.
-    void Prepare();
+    // and the camera set up for the view. True when the destination was allocated
+    // here; it is black then, or with clear false not yet written (the drawing
+    // threads clear it tile by tile, beside drawing).
+    bool Prepare(bool clear = true);
 };
