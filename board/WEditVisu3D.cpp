@@ -125,7 +125,9 @@ void WEditVisu3D::paintGL()
     glFrustum(-f * a, f * a, -f, f, 0.01, 2.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The stencil too (the frame buffer holds one, unused): the whole depth and
+    // stencil word is then written, not each pixel's depth beside its stencil.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (displayList == 0)
         return;
     glEnable(GL_TEXTURE_2D);
