@@ -258,36 +258,85 @@ void DrawGeneric(ZImage& dst, const Source& src, int method, const Camera& camer
     }
 }
 
-// Tiles of kTileRows rows by kTileColumns columns through the fast path's kernels.
-void DrawFast(ZImage& dst, const ZImage& src, const Camera& camera, int threadCount, RemapVariant variant)
+// One view of a fast run.
+struct FastTarget
+{
+    ZImage* dst;
+    const ZImage* src;
+    const Camera* camera;
+    bool clear; // dst is not yet written: each tile is cleared to black before it is drawn
+};
+
+// Pixels [firstRow, endRow) x [firstColumn, firstColumn + count) of an 8-bit RGB picture to black.
+void ClearPart(ZImage& dst, int firstRow, int endRow, int firstColumn, int count)
+{
+    for (int j = firstRow; j < endRow; ++j)
+        std::memset(dst.getData(firstColumn, j), 0, 3 * static_cast<size_t>(count));
+}
+
+// Tiles of kTileRows rows by kTileColumns columns through the fast path's kernels,
+// the tiles of all targets in one run; partDrawn (when set) hears of each part
+// once it is final.
+void DrawFast(const std::vector<FastTarget>& targets, int threadCount, RemapVariant variant,
+              const Remap::PartDrawn* partDrawn)
 {
     const RemapKernels& kernels = RemapKernelsFor(variant);
-    const int columns = dst.width();
-    const int rowCount = dst.height();
-    const RemapRows reference(camera, columns, src.width(), src.height());
-    const RemapFastView view = MakeRemapFastView(camera, src, dst, reference);
-    const int tileRows = (rowCount + kTileRows - 1) / kTileRows;
-    const int tileColumns = (columns + kTileColumns - 1) / kTileColumns;
-    const int tiles = tileRows * tileColumns;
+    const size_t count = targets.size();
+    std::vector<std::unique_ptr<RemapRows>> references(count);
+    std::vector<RemapFastView> views(count);
+    std::vector<int> firstTile(count + 1, 0);
+    std::vector<int> tileColumns(count);
+    for (size_t v = 0; v < count; ++v) {
+        const FastTarget& t = targets[v];
+        references[v].reset(new RemapRows(*t.camera, t.dst->width(), t.src->width(), t.src->height()));
+        views[v] = MakeRemapFastView(*t.camera, *t.src, *t.dst, *references[v]);
+        tileColumns[v] = (t.dst->width() + kTileColumns - 1) / kTileColumns;
+        const int tileRows = (t.dst->height() + kTileRows - 1) / kTileRows;
+        firstTile[v + 1] = firstTile[v] + tileRows * tileColumns[v];
+    }
     std::mutex logLock;
-    RemapLog all;
+    std::vector<RemapLog> all(count);
 
-    RunOnThreads(threadCount, tiles, [&](UnitQueue& queue) {
+    RunOnThreads(threadCount, firstTile[count], [&](UnitQueue& queue) {
         std::unique_ptr<RemapRun> run(new RemapRun);
-        RemapLog log;
+        std::vector<RemapLog> logs(count);
         for (int t; queue.Next(t);) {
-            const int firstRow = t / tileColumns * kTileRows;
-            const int endRow = std::min(rowCount, firstRow + kTileRows);
-            const int firstColumn = t % tileColumns * kTileColumns;
-            const int count = std::min(columns - firstColumn, kTileColumns);
+            size_t v = 0;
+            while (t >= firstTile[v + 1])
+                ++v;
+            const int tile = t - firstTile[v];
+            const int columns = targets[v].dst->width();
+            const int firstRow = tile / tileColumns[v] * kTileRows;
+            const int endRow = std::min(targets[v].dst->height(), firstRow + kTileRows);
+            const int firstColumn = tile % tileColumns[v] * kTileColumns;
+            const int n = std::min(columns - firstColumn, kTileColumns);
+            if (targets[v].clear)
+                ClearPart(*targets[v].dst, firstRow, endRow, firstColumn, n);
             for (int j = firstRow; j < endRow; ++j)
-                kernels.draw(view, j, firstColumn, count, *run, log);
+                kernels.draw(views[v], j, firstColumn, n, *run, logs[v]);
+            if (partDrawn)
+                (*partDrawn)(static_cast<int>(v), firstRow, endRow, firstColumn, n);
         }
         std::lock_guard<std::mutex> hold(logLock);
-        all.pending.insert(all.pending.end(), log.pending.begin(), log.pending.end());
-        all.skipped.insert(all.skipped.end(), log.skipped.begin(), log.skipped.end());
+        for (size_t v = 0; v < count; ++v) {
+            all[v].pending.insert(all[v].pending.end(), logs[v].pending.begin(), logs[v].pending.end());
+            all[v].skipped.insert(all[v].skipped.end(), logs[v].skipped.begin(), logs[v].skipped.end());
+        }
     });
-    RepeatLastSamples(dst, all);
+    for (size_t v = 0; v < count; ++v) {
+        ZImage& dst = *targets[v].dst;
+        RepeatLastSamples(dst, all[v]);
+        if (!partDrawn || all[v].pending.empty())
+            continue;
+        // Sorted by RepeatLastSamples: each row once.
+        int last = -1;
+        for (int64_t offset : all[v].pending) {
+            const int row = static_cast<int>(offset / dst.bytesPerLine());
+            if (row != last)
+                (*partDrawn)(static_cast<int>(v), row, row + 1, 0, dst.width());
+            last = row;
+        }
+    }
 }
 
 } // namespace
@@ -333,19 +382,21 @@ void Remap::Init(const RemapInput& input)
     REMAP_ASSERT(m_pZSrc->bitsPerComponent() >= 8 && m_pZSrc->bitsPerComponent() <= 32, "Init", kFile);
 }
 
-void Remap::Prepare()
+bool Remap::Prepare(bool clear)
 {
     if (m_pZSrc == nullptr || !m_pZSrc->IsValid())
         ZTHROW(kInvalidBitmap);
     if (m_pZDst == nullptr)
         ZTHROW(kInvalidBitmap);
-    if (!m_pZDst->IsValid())
-        m_pZDst->Allocate(width, height, GFL_RGB, 8, true);
+    const bool fresh = !m_pZDst->IsValid();
+    if (fresh)
+        m_pZDst->Allocate(width, height, GFL_RGB, 8, clear);
     if (!m_pZDst->IsValid())
         ZTHROW(kInvalidBitmap);
     REMAP_ASSERT(m_pZDst->type() == GFL_RGB && m_pZDst->bitsPerComponent() == 8, "Do", kFile);
 
     camera.SetRectilinearView(width, height, hfov, yaw, pitch, roll);
+    return fresh;
 }
 
 void Remap::Do()
@@ -360,12 +411,39 @@ void Remap::Do(int threadCount)
 
 void Remap::Do(int threadCount, RemapVariant variant)
 {
-    Prepare();
+    const bool fresh = Prepare(false);
     const Source src = ReadSource(*m_pZSrc);
-    if (RemapFastApplies(camera, method, *src.image))
-        DrawFast(*m_pZDst, *src.image, camera, threadCount, RemapUsableVariant(variant));
-    else
-        DrawGeneric(*m_pZDst, src, method, camera, threadCount);
+    if (RemapFastApplies(camera, method, *src.image)) {
+        DrawFast({FastTarget{m_pZDst, src.image, &camera, fresh}}, threadCount, RemapUsableVariant(variant), nullptr);
+        return;
+    }
+    if (fresh)
+        ClearPart(*m_pZDst, 0, m_pZDst->height(), 0, m_pZDst->width());
+    DrawGeneric(*m_pZDst, src, method, camera, threadCount);
+}
+
+void Remap::DoViews(Remap* const* views, int count, int threadCount, const PartDrawn& partDrawn)
+{
+    std::vector<FastTarget> targets;
+    bool allFast = true;
+    for (int v = 0; v < count; ++v) {
+        Remap& view = *views[v];
+        const bool fresh = view.Prepare(false);
+        const Source src = ReadSource(*view.m_pZSrc);
+        allFast = allFast && RemapFastApplies(view.camera, view.method, *src.image);
+        targets.push_back(FastTarget{view.m_pZDst, src.image, &view.camera, fresh});
+    }
+    if (allFast) {
+        DrawFast(targets, threadCount, RemapBestVariant(), &partDrawn);
+        return;
+    }
+    // Views the fast path does not take: one after the other.
+    for (int v = 0; v < count; ++v) {
+        if (targets[v].clear)
+            ClearPart(*targets[v].dst, 0, targets[v].dst->height(), 0, targets[v].dst->width());
+        views[v]->Do(threadCount);
+        partDrawn(v, 0, views[v]->m_pZDst->height(), 0, views[v]->m_pZDst->width());
+    }
 }
 
 void Remap::DoReference()

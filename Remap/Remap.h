@@ -20,6 +20,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class Remap : public QObject, public RemapInput
 {
     Q_OBJECT
@@ -52,10 +54,23 @@ public:
     // The same, one pixel at a time through Camera::ToWorld and Interpolate.
     void DoReference();
 
+    // Pixels [firstRow, endRow) x [firstColumn, firstColumn + count) of view whose
+    // values are final.
+    using PartDrawn = std::function<void(int view, int firstRow, int endRow, int firstColumn, int count)>;
+    // Draws count views (each after Init, with its own destination) as Do(threadCount)
+    // draws each, in one run whose tiles all threads share: no thread waits at the
+    // end of each view. partDrawn is called on the drawing threads, several at once,
+    // for every part of every view once it is drawn; rows where a pixel repeats a
+    // sample drawn elsewhere come again after the run. An exception stops the run
+    // as in Do.
+    static void DoViews(Remap* const* views, int count, int threadCount, const PartDrawn& partDrawn);
+
     Camera camera;
 
 private:
     // The checks and set-up shared by Do and DoReference: the destination allocated
-    // and the camera set up for the view.
-    void Prepare();
+    // and the camera set up for the view. True when the destination was allocated
+    // here; it is black then, or with clear false not yet written (the drawing
+    // threads clear it tile by tile, beside drawing).
+    bool Prepare(bool clear = true);
 };

@@ -2,23 +2,15 @@
 
 #include "core/ZException.h"
 #include "imagekit/ImageKit.h"
-#include "model/CubeFace.h"
 #include "model/ORTPano.h"
-#include "Remap/RemapWorkers.h"
 #include "ZImage/ZImage.h"
 
 #include <QtGlobal>
 
-#include <algorithm>
 #include <array>
-#include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
-#include <new>
-#include <thread>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
 namespace
@@ -80,51 +72,35 @@ void ComputeCubeTextures::clearFaces()
     }
 }
 
-void ComputeCubeTextures::fillTexels()
+void ComputeCubeTextures::widenPart(int face, const ZImage& image, QRect part)
 {
-    for (std::vector<uint8_t>& texel : texels)
-        texel.resize(size_t(4) * kFaceSize * kFaceSize);
-    // Bands of rows of all six faces on as many threads as drew them.
-    constexpr int kBandRows = 32;
-    constexpr int kBands = kFaceCount * kFaceSize / kBandRows;
-    std::atomic<int> next{0};
-    const int threads = CubeFace::threadCount() > 0 ? CubeFace::threadCount() : int(std::thread::hardware_concurrency());
-    RemapWorkers::Run(unsigned(std::max(1, threads) - 1), [&] {
-        for (int band; (band = next.fetch_add(1, std::memory_order_relaxed)) < kBands;)
-        {
-            const int face = band * kBandRows / kFaceSize;
-            const int first = band * kBandRows % kFaceSize;
-            for (int y = first; y < first + kBandRows; ++y)
-                widenRow(face, y);
-        }
-    });
-}
-
-void ComputeCubeTextures::widenRow(int face, int y)
-{
-    const GflBitmap* b = faces[face]->getBitmap();
-    const uint8_t* s = b->Data + size_t(y) * b->BytesPerLine;
-    uint8_t* d = texels[face].data() + size_t(y) * 4 * kFaceSize;
+    const GflBitmap* b = image.getBitmap();
+    if (!isPreviewFace(&image) || !QRect(0, 0, kFaceSize, kFaceSize).contains(part))
+        return;  // not a face the preview takes: hasFaces says so after the run
+    for (int y = part.top(); y <= part.bottom(); ++y)
+    {
+        const uint8_t* s = b->Data + size_t(y) * b->BytesPerLine + size_t(3) * part.left();
+        uint8_t* d = texels[face].data() + (size_t(y) * kFaceSize + part.left()) * 4;
+        int x = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Four pixels from three words (the width is a multiple of 4): about four
-    // times quicker than byte by byte.
-    for (int x = 0; x < kFaceSize; x += 4, s += 12, d += 16)
-    {
-        uint32_t w[3];
-        std::memcpy(w, s, sizeof w);
-        const uint32_t out[4] = {w[0] | 0xff000000u, (w[0] >> 24) | (w[1] << 8) | 0xff000000u,
-                                 (w[1] >> 16) | (w[2] << 16) | 0xff000000u, (w[2] >> 8) | 0xff000000u};
-        std::memcpy(d, out, sizeof out);
-    }
-#else
-    for (int x = 0; x < kFaceSize; ++x, s += 3, d += 4)
-    {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        d[3] = 255;
-    }
+        // Four pixels from three words: about four times quicker than byte by byte.
+        for (; x + 4 <= part.width(); x += 4, s += 12, d += 16)
+        {
+            uint32_t w[3];
+            std::memcpy(w, s, sizeof w);
+            const uint32_t out[4] = {w[0] | 0xff000000u, (w[0] >> 24) | (w[1] << 8) | 0xff000000u,
+                                     (w[1] >> 16) | (w[2] << 16) | 0xff000000u, (w[2] >> 8) | 0xff000000u};
+            std::memcpy(d, out, sizeof out);
+        }
 #endif
+        for (; x < part.width(); ++x, s += 3, d += 4)
+        {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = 255;
+        }
+    }
 }
 
 void ComputeCubeTextures::run()
@@ -137,9 +113,17 @@ void ComputeCubeTextures::run()
     std::array<std::unique_ptr<ZImage>, kFaceCount> computed;
     try
     {
+        for (std::vector<uint8_t>& texel : texels)
+            texel.resize(size_t(4) * kFaceSize * kFaceSize);
         PanoLock lock(pano);
-        for (int i = 0; i < kFaceCount; ++i)
-            computed[i].reset(pano->computeCubeFace(i, QSize(kFaceSize, kFaceSize)));
+        // The texels are filled on the drawing threads as the faces' parts are
+        // drawn, while those are still in the cache.
+        pano->computeCubeFaces(QSize(kFaceSize, kFaceSize), computed,
+                               [this](int face, const ZImage& image, QRect part) { widenPart(face, image, part); });
+    }
+    catch (const std::bad_alloc&)
+    {
+        errorText = QStringLiteral("Not enough memory");
     }
     catch (const ZException& e)
     {
@@ -158,16 +142,4 @@ void ComputeCubeTextures::run()
     }
     for (int i = 0; i < kFaceCount; ++i)
         faces[i] = computed[i].release();
-    if (!hasFaces())
-        return;
-    try
-    {
-        fillTexels();
-    }
-    catch (const std::bad_alloc&)
-    {
-        qWarning("3D preview: no memory for the textures");
-        errorText = QStringLiteral("Not enough memory");
-        clearFaces();
-    }
 }

@@ -7,6 +7,7 @@
 // the panorama's mutex in every case.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QThread>
 
@@ -47,7 +48,6 @@ protected:
 
 private:
     void clearFaces();
-    // texels from faces (all six valid), on every core.
-    void fillTexels();
-    void widenRow(int face, int y);
+    // Face's part of image (the face being drawn) into its texels.
+    void widenPart(int face, const ZImage& image, QRect part);
 };

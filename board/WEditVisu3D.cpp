@@ -125,7 +125,9 @@ void WEditVisu3D::paintGL()
     glFrustum(-f * a, f * a, -f, f, 0.01, 2.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The stencil too (the frame buffer holds one, unused): the whole depth and
+    // stencil word is then written, not each pixel's depth beside its stencil.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (displayList == 0)
         return;
     glEnable(GL_TEXTURE_2D);
@@ -142,7 +144,8 @@ bool WEditVisu3D::uploadFaces()
     dropCube();
     if (!faceThread->hasTexels())
         return false;
-    // Same size and format as the last set: the storage is refilled in place.
+    // Same size and format as the last set: the storage is refilled in place
+    // (a new image would be checked and set up again before the first frame).
     if (textures[0] == 0)
         glGenTextures(6, textures);
     // Four bytes a pixel in the texture's own order: copied as they are, where
@@ -157,8 +160,14 @@ bool WEditVisu3D::uploadFaces()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     faceThread->texels[i].data());
+        GLint held = 0;  // 0 when new, or when an earlier upload found no memory
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &held);
+        if (held == side)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE,
+                            faceThread->texels[i].data());
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         faceThread->texels[i].data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     displayList = glGenLists(1);

@@ -15,6 +15,7 @@
 #include "model/PanoGeometry.h"
 
 #include <QImage>
+#include <QRect>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -24,6 +25,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <array>
+#include <functional>
+#include <memory>
 
 class ImageDef;
 class ORTSpot;
@@ -123,6 +128,13 @@ public:
     QString viewerXml(const QString& dataFolderName, QMap<QString, QString>* fileMap) const;
     // Cube face 0-5 at size, or above 5 the whole picture (defined in PanoCubeFace.cpp, rules in CubeFace.h).
     ZImage* computeCubeFace(int face, QSize size);
+    // A part of one of the six faces that holds its final pixels.
+    using CubeFacePart = std::function<void(int face, const ZImage& image, QRect part)>;
+    // Faces 0-5 at size, the same pixels as computeCubeFace, into faces, drawn in one
+    // run on CubeFace::threadCount() threads; partDone is called on the drawing
+    // threads, several at once, for every part of every face once it is final (some
+    // parts come twice). faces is left as it was on an exception.
+    void computeCubeFaces(QSize size, std::array<std::unique_ptr<ZImage>, 6>& faces, const CubeFacePart& partDone);
 
     // Moves the panorama, then its hotspots in list order.
     void moveToThread(QThread* thread);

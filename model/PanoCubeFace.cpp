@@ -47,49 +47,37 @@ ZImage* partialCanvas(ORTPano& pano, QSize wanted)
     return pano.canvas;
 }
 
-void blendNadir(ORTPano& pano, ZImage& face, QSize size)
+// The nadir picture blended onto the bottom face; the place it took (empty
+// when it is left out).
+QRect blendNadir(ORTPano& pano, ZImage& face, QSize size)
 {
     const QRect place =
         CubeFace::nadirRect(size, pano.nadirPicture->nCols(), pano.nadirPicture->nRows(), pano.nadirScale);
     if (place.isEmpty())
-        return;
+        return QRect();
     // Kept at its depth so that its alpha survives.
     LockedPicture nadir(pano.nadirPicture, place.size(), true);
     nadir.image()->PasteBlend(face, place.x(), place.y());
+    return place;
 }
 
-} // namespace
-
-ZImage* ORTPano::computeCubeFace(int face, QSize size)
+// The picture the faces are drawn from, at the source size wanted: a full
+// sphere's locked picture (held by sphere) or a partial panorama's canvas.
+ZImage* faceSource(ORTPano& pano, QSize wanted, std::unique_ptr<LockedPicture>& sphere)
 {
-    if (face < 0 || size.width() < 1 || size.height() < 1)
-        ZTHROW(kInvalidParameter);
-    const QSize wanted = CubeFace::sourceSize(face, size);
+    if (!pano.isFullSphere())
+        return partialCanvas(pano, wanted);
+    sphere = std::make_unique<LockedPicture>(
+        pano.picture, CubeFace::fullSphereLockSize(wanted, pano.picture->nCols(), pano.picture->nRows()), false);
+    return sphere->image();
+}
 
-    std::unique_ptr<LockedPicture> sphere;
-    ZImage* source;
-    if (isFullSphere())
-    {
-        sphere = std::make_unique<LockedPicture>(
-            picture, CubeFace::fullSphereLockSize(wanted, picture->nCols(), picture->nRows()), false);
-        source = sphere->image();
-    }
-    else
-    {
-        source = partialCanvas(*this, wanted);
-    }
-
-    auto result = std::make_unique<ZImage>();
-    if (face > CubeFace::kLastFace)
-    {
-        result->Allocate(source->width(), source->height(), GFL_RGB, 8, true);
-        source->Paste(*result, 0, 0);
-        return result.release();
-    }
-
+// Face's 90 x 90-degree bilinear view of source into destination, at size.
+void initFace(Remap& remap, int face, QSize size, ZImage* source, ZImage* destination)
+{
     const CubeFace::View view = CubeFace::faceView(face);
     RemapInput input;
-    input.m_pZDst = result.get();
+    input.m_pZDst = destination;
     input.m_pZSrc = source;
     input.yaw = view.yaw;
     input.pitch = view.pitch;
@@ -99,9 +87,57 @@ ZImage* ORTPano::computeCubeFace(int face, QSize size)
     input.height = size.height();
     input.method = 1;
     input.reserved = 10;
+    remap.Init(input);
+}
+
+} // namespace
+
+void ORTPano::computeCubeFaces(QSize size, std::array<std::unique_ptr<ZImage>, 6>& faces, const CubeFacePart& partDone)
+{
+    if (size.width() < 1 || size.height() < 1)
+        ZTHROW(kInvalidParameter);
+    std::unique_ptr<LockedPicture> sphere;
+    ZImage* source = faceSource(*this, CubeFace::sourceSize(0, size), sphere);
+
+    std::array<std::unique_ptr<ZImage>, 6> made;
+    std::array<Remap, 6> remaps;
+    Remap* views[6];
+    for (int face = 0; face <= CubeFace::kLastFace; ++face)
+    {
+        made[face] = std::make_unique<ZImage>();
+        initFace(remaps[face], face, size, source, made[face].get());
+        views[face] = &remaps[face];
+    }
+    Remap::DoViews(views, 6, CubeFace::threadCount(), [&](int face, int firstRow, int endRow, int firstColumn, int count) {
+        partDone(face, *made[face], QRect(firstColumn, firstRow, count, endRow - firstRow));
+    });
+    if (nadirPicture)
+    {
+        const QRect place = blendNadir(*this, *made[CubeFace::kLastFace], size);
+        if (!place.isEmpty())
+            partDone(CubeFace::kLastFace, *made[CubeFace::kLastFace], place.intersected(QRect(QPoint(0, 0), size)));
+    }
+    faces = std::move(made);
+}
+
+ZImage* ORTPano::computeCubeFace(int face, QSize size)
+{
+    if (face < 0 || size.width() < 1 || size.height() < 1)
+        ZTHROW(kInvalidParameter);
+    std::unique_ptr<LockedPicture> sphere;
+    ZImage* source = faceSource(*this, CubeFace::sourceSize(face, size), sphere);
+
+    auto result = std::make_unique<ZImage>();
+    if (face > CubeFace::kLastFace)
+    {
+        result->Allocate(source->width(), source->height(), GFL_RGB, 8, true);
+        source->Paste(*result, 0, 0);
+        return result.release();
+    }
+
     {
         Remap remap;
-        remap.Init(input);
+        initFace(remap, face, size, source, result.get());
         remap.Do(CubeFace::threadCount());
     }
     if (face == CubeFace::kLastFace && nadirPicture)

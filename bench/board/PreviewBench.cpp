@@ -4,7 +4,11 @@
 //   face_ms   the face thread's run (six 512 x 512 faces),
 //   upload_ms from the run's end to the widget enabled (queued delivery, six
 //             texture uploads, the display list),
-//   paint_ms  from there to the first frame swapped.
+//   paint_ms  from there to the first frame swapped, itself split into
+//             p_wait_ms (to the paint event), p_render_ms (paintGL into the
+//             widget's frame buffer, to aboutToCompose) and p_compose_ms (Qt
+//             composing the window and the swap, to frameSwapped);
+//   f_start_ms of face_ms, from visualizePano to the face thread started.
 // Runs on an X display with OpenGL (scripts/run-test.sh --xvfb, or xvfb-run with
 // "+extension GLX" and LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software renderer).
 //
@@ -86,9 +90,14 @@ struct Round
 {
     Clock::time_point start;
     std::atomic<Clock::rep> facesDone{0};  // set on the face thread
+    std::atomic<Clock::rep> started{0};    // the face thread's start, set on it
     Clock::time_point enabled;
     Clock::time_point painted;
+    Clock::time_point paintStart; // the first paint event after enabled
+    Clock::time_point composing;  // the widget's frame drawn, about to be composed
     bool hasEnabled = false;
+    bool hasPaintStart = false;
+    bool hasComposing = false;
     bool hasPainted = false;
 };
 
@@ -103,6 +112,11 @@ public:
         {
             m_round.enabled = Clock::now();
             m_round.hasEnabled = true;
+        }
+        if (m_round.hasEnabled && e->type() == QEvent::Paint && !m_round.hasPaintStart)
+        {
+            m_round.paintStart = Clock::now();
+            m_round.hasPaintStart = true;
         }
         return false;
     }
@@ -127,6 +141,16 @@ struct Fixture
             preview.faceThread, &QThread::finished, &preview,
             [this] { round.facesDone.store(Clock::now().time_since_epoch().count()); }, Qt::DirectConnection);
         QObject::connect(preview.faceThread, &QThread::finished, &preview, &WEditVisu3D::updateCube);
+        QObject::connect(
+            preview.faceThread, &QThread::started, &preview,
+            [this] { round.started.store(Clock::now().time_since_epoch().count()); }, Qt::DirectConnection);
+        QObject::connect(&preview, &QOpenGLWidget::aboutToCompose, &preview, [this] {
+            if (round.hasEnabled && !round.hasComposing)
+            {
+                round.composing = Clock::now();
+                round.hasComposing = true;
+            }
+        });
         QObject::connect(&preview, &QOpenGLWidget::frameSwapped, &preview, [this] {
             if (round.hasEnabled && !round.hasPainted && preview.isEnabled() && preview.isShowing())
             {
@@ -146,6 +170,7 @@ struct Fixture
         round.facesDone.store(0);
         round.hasEnabled = false;
         round.hasPainted = false;
+        round.hasPaintStart = round.hasComposing = false;
         round.start = Clock::now();
         preview.visualizePano(pano.get());
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
@@ -173,7 +198,7 @@ Clock::time_point FacesDone(const Round& r)
 void BM_PreviewLatency(benchmark::State& state)
 {
     Fixture& f = *theFixture;
-    double faces = 0, upload = 0, paint = 0;
+    double faces = 0, upload = 0, paint = 0, wait = 0, render = 0, compose = 0, startup = 0;
     double minFaces = 1e9, minUpload = 1e9, minPaint = 1e9, minTotal = 1e9;
     for (auto _ : state)
     {
@@ -188,6 +213,13 @@ void BM_PreviewLatency(benchmark::State& state)
         const double pt = Milliseconds(r.painted - r.enabled);
         const double total = Milliseconds(r.painted - r.start);
         faces += face;
+        startup += Milliseconds(Clock::time_point(Clock::duration(r.started.load())) - r.start);
+        if (r.hasPaintStart && r.hasComposing)
+        {
+            wait += Milliseconds(r.paintStart - r.enabled);
+            render += Milliseconds(r.composing - r.paintStart);
+            compose += Milliseconds(r.painted - r.composing);
+        }
         upload += up;
         paint += pt;
         minFaces = std::min(minFaces, face);
@@ -200,6 +232,10 @@ void BM_PreviewLatency(benchmark::State& state)
     state.counters["face_ms"] = faces / n;
     state.counters["upload_ms"] = upload / n;
     state.counters["paint_ms"] = paint / n;
+    state.counters["p_wait_ms"] = wait / n;
+    state.counters["f_start_ms"] = startup / n;
+    state.counters["p_render_ms"] = render / n;
+    state.counters["p_compose_ms"] = compose / n;
     // On a machine others load, the quickest round says most about our side.
     state.counters["min_ms"] = minTotal;
     state.counters["min_face_ms"] = minFaces;

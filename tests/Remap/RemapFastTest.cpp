@@ -268,6 +268,46 @@ TEST(RemapFast, ViewsWithoutADirectionDrawNothing)
     }
 }
 
+// DoViews: each view as Do draws it, whatever the thread count, and every pixel
+// reported once its value is final: a copy taken from the reports alone ends up
+// as the destination. The views straight down have pixels without a sample
+// (repeated after the run); a nearest-pixel view sends all through Do.
+TEST(RemapFast, DoViewsDrawsEachViewAsDoAndReportsItsFinalPixels)
+{
+    ZImage src = HashedSource(200, 100, GFL_RGB, 9);
+    std::vector<RemapInput> fast;
+    for (const float* face : kFaces)
+        fast.push_back(View(&src, face[0], face[1], 0, 90, 300, 40));
+    fast.push_back(View(&src, 0, -90, 0, 90, 1, 17));
+    std::vector<RemapInput> mixed = fast;
+    mixed.push_back(View(&src, 30, 10, 0, 60, 50, 30, 0));
+
+    for (const std::vector<RemapInput>* inputs : {&fast, &mixed})
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << inputs->size() << " views, " << threads << " threads");
+            const int n = static_cast<int>(inputs->size());
+            std::vector<ZImage> dst(n), copy(n);
+            std::vector<std::unique_ptr<Remap>> remaps;
+            std::vector<Remap*> views;
+            for (int v = 0; v < n; ++v) {
+                RemapInput in = (*inputs)[v];
+                in.m_pZDst = &dst[v];
+                remaps.emplace_back(new Remap);
+                remaps.back()->Init(in);
+                views.push_back(remaps.back().get());
+                copy[v].Allocate(in.width, in.height, GFL_RGB, 8, true);
+            }
+            Remap::DoViews(views.data(), n, threads, [&](int v, int firstRow, int endRow, int firstColumn, int count) {
+                for (int j = firstRow; j < endRow; ++j)
+                    std::memcpy(copy[v].getData(firstColumn, j), dst[v].getData(firstColumn, j), 3 * count);
+            });
+            for (int v = 0; v < n; ++v) {
+                EXPECT_TRUE(SamePixels(Render((*inputs)[v], threads), dst[v])) << v;
+                EXPECT_TRUE(SamePixels(dst[v], copy[v])) << v;
+            }
+        }
+}
+
 // A processor played through the identification the primitives read.
 struct PlayedCpu
 {

@@ -304,6 +304,21 @@ private slots:
         QCOMPARE(finished.size(), 1);
     }
 
+    // A second panorama in the same context is refilled into the first one's
+    // textures: its own faces show, not the first one's.
+    void anotherPanoramaAfterOneShownReplacesItsFaces()
+    {
+        const QColor grey(128, 128, 128);
+        ORTPano a(WritePicture("grey.jpg", 120, 60, grey));
+        Shown s;
+        QVERIFY(s.show(&a));
+        s.preview.updateCamera(0, 0, 60);
+        QVERIFY2(Near(CentreColour(&s.preview), grey), qPrintable(CentreColour(&s.preview).name()));
+        QVERIFY(s.show(sphere.get()));
+        s.preview.updateCamera(0, 0, 60);
+        QVERIFY2(Near(CentreColour(&s.preview), FaceColour(0)), qPrintable(CentreColour(&s.preview).name()));
+    }
+
     void updateCubeAgainLeavesOneSetAlive()
     {
         Shown s;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -543,6 +544,57 @@ private slots:
         const auto front = face(pano, 0, 256);
         QVERIFY(!isBlack(*front, 128, 128));
         QVERIFY(!pano.canvasStale);
+    }
+
+    // The six faces in one run: the bytes of the faces one by one, and the parts
+    // reported hold them (a copy made from the reports alone is the face) for a
+    // full sphere, a partial panorama and a nadir; no picture stays locked.
+    void sixFacesInOneRun_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("full sphere") << 0;
+        QTest::newRow("partial") << 1;
+        QTest::newRow("nadir") << 2;
+    }
+    void sixFacesInOneRun()
+    {
+        QFETCH(int, kind);
+        ORTPano pano(kind == 2 ? m_blue : m_small);
+        if (kind == 1)
+        {
+            pano.setHFov(180);
+            pano.setVFov(90);
+            pano.setPhi(10);
+        }
+        if (kind == 2)
+            pano.setNadirFile(m_nadir);
+        const int n = 320;
+        std::array<std::unique_ptr<ZImage>, 6> faces;
+        std::array<ZImage, 6> copies;
+        for (ZImage& copy : copies)
+            copy.Allocate(n, n, GFL_RGB, 8, true);
+        pano.computeCubeFaces(QSize(n, n), faces, [&](int f, const ZImage& image, QRect part) {
+            QVERIFY(QRect(0, 0, n, n).contains(part));
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                std::copy(pixelAt(image, part.left(), y), pixelAt(image, part.left(), y) + 3 * part.width(),
+                          copies[f].getData(part.left(), y));
+        });
+        for (int f = 0; f < 6; ++f)
+        {
+            const auto one = face(pano, f, n);
+            QVERIFY(faces[f] != nullptr);
+            for (int y = 0; y < n; ++y)
+            {
+                QVERIFY2(std::equal(pixelAt(*one, 0, y), pixelAt(*one, 0, y) + 3 * n, pixelAt(*faces[f], 0, y)),
+                         qPrintable(QString("face %1 row %2").arg(f).arg(y)));
+                QVERIFY2(std::equal(pixelAt(copies[f], 0, y), pixelAt(copies[f], 0, y) + 3 * n, pixelAt(*faces[f], 0, y)),
+                         qPrintable(QString("copy of face %1 row %2").arg(f).arg(y)));
+            }
+        }
+        if (kind == 0)
+            QCOMPARE(lockCount(pano.picture, CubeFace::fullSphereLockSize(CubeFace::sourceSize(0, QSize(n, n)), 2000, 1000)), 0);
+        if (kind == 2)
+            QVERIFY(near(*faces[5], n / 2 - 10, n / 2, QColor(255, 0, 0)));
     }
 
     void unusableArguments()
