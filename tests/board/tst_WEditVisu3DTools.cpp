@@ -57,6 +57,21 @@ void DoubleClick(QWidget* w)
 
 } // namespace
 
+// Makes w the active window. Without a window manager X can refuse a focus
+// request made while the machine is busy, so ask again; the shortcut map only
+// reads the application's active window.
+bool Activate(QWidget* w)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        QApplication::setActiveWindow(w);
+        w->activateWindow();
+        if (QTest::qWaitForWindowActive(w, 2000))
+            return true;
+    }
+    return QApplication::activeWindow() == w;
+}
+
 class TestWEditVisu3DTools : public QObject
 {
     Q_OBJECT
@@ -250,8 +265,7 @@ private slots:
         ORTPano shown(WritePicture("shown.jpg", 64, 32));
         spotTools->ui.subwidget->editPano(&shown);
         QVERIFY(w.showWithFaces(sphere.get()));
-        QApplication::setActiveWindow(&w.main);
-        QVERIFY(QTest::qWaitForWindowActive(&w.main));
+        QVERIFY(Activate(&w.main));
 
         QWidget* spotEditor = spotTools->ui.subwidget;
         QWidget* yawBox = w.tools->ui.doubleSpinBoxCurrentYaw;
@@ -265,14 +279,12 @@ private slots:
             QCOMPARE(w.tools->isFullscreen(), !spot);
             // Ctrl+F in the full-screen window brings it back.
             QWidget* full = spot ? static_cast<QWidget*>(spotTools) : static_cast<QWidget*>(w.tools);
-            QApplication::setActiveWindow(full);
-            QVERIFY(QTest::qWaitForWindowActive(full));
+            QVERIFY(Activate(full));
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier);
             QVERIFY(!spotTools->isFullscreen());
             QVERIFY(!w.tools->isFullscreen());
-            QApplication::setActiveWindow(&w.main);
-            QVERIFY(QTest::qWaitForWindowActive(&w.main));
+            QVERIFY(Activate(&w.main));
         }
         // The focus in neither: neither answers.
         w.main.setFocus();
