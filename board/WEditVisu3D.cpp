@@ -337,6 +337,10 @@ void WEditVisu3D::visualizePano(ORTPano* p)
     if (!p)
     {
         setEnabled(false);
+        // Letting go of the panorama may precede its deletion (the board
+        // deletes the current panorama right after): the face thread must not
+        // read it any longer.
+        faceThread->wait();
         if (pano)
         {
             disconnect(pano, &ORTPano::updateNeeded, this, &WEditVisu3D::rebuildPano);

@@ -451,6 +451,33 @@ private slots:
         pano.mutex.unlock();
     }
 
+    // Nothing to show ends the face thread's use of the panorama, so that the
+    // board may delete it next: a run that waits for the lock is waited for.
+    void nothingToShowWaitsForTheRun()
+    {
+        auto pano = std::make_unique<ORTPano>(WriteAxisSphere("deleted", 240, 120));
+        std::atomic<bool> locked{false};
+        std::thread holder([&] {
+            pano->lock();
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            pano->unlock();
+        });
+        while (!locked)
+            std::this_thread::yield();
+        Shown s;
+        s.preview.visualizePano(pano.get());
+        QVERIFY(s.preview.faceThread->isRunning());
+        s.preview.visualizePano(nullptr);
+        QVERIFY(!s.preview.faceThread->isRunning());
+        holder.join();
+        pano.reset();
+        // The run's end reaches the preview afterwards and changes nothing.
+        QTest::qWait(50);
+        QVERIFY(!s.preview.isEnabled());
+        QVERIFY(!s.preview.pano);
+    }
+
     void emptyViewKeepsTheCameraFinite()
     {
         ORTPano partial(WriteAxisSphere("flat", 240, 120));
