@@ -6,10 +6,9 @@
 #include "widgets/RichWhatsThis.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QToolBar>
 
-WEditSpotTools::WEditSpotTools(QWidget* parent) : QWidget(parent), host(parent)
+WEditSpotTools::WEditSpotTools(QWidget* parent) : EditorTools(parent)
 {
     ui.setupUi(this);
 
@@ -28,7 +27,7 @@ WEditSpotTools::WEditSpotTools(QWidget* parent) : QWidget(parent), host(parent)
         {":/icon/movepan", QT_TR_NOOP("Move"), QT_TR_NOOP("Horizontaly move the panorama"), true,
          &WEditSpotTools::onPushButtonMove_clicked, &actionMove},
         {":/icon/fullpan", QT_TR_NOOP("Fullscreen"), QT_TR_NOOP("Switch the editing window in full screen"), false,
-         &WEditSpotTools::onPushButtonFullscreen_clicked, &actionFullscreen},
+         &EditorTools::onPushButtonFullscreen_clicked, &actionFullscreen},
         {":/icon/polyspot", QT_TR_NOOP("Add Polygon"), QT_TR_NOOP("Draw a polygon area to define a hotspot"), true,
          &WEditSpotTools::onPushButtonPolySpot_clicked, &actionPolySpot},
         {":/icon/pointspot", QT_TR_NOOP("Add Point"), QT_TR_NOOP("Select a position to define a hotspot"), true,
@@ -107,27 +106,6 @@ void WEditSpotTools::onPushButtonPrevPano_clicked()
         emit panoEditionNeeded(project->previousPano(ui.subwidget->currentPano()));
 }
 
-QRect WEditSpotTools::fullscreenTarget() const
-{
-    return ToolsFullscreen::target(this, useNextScreen);
-}
-
-void WEditSpotTools::onPushButtonFullscreen_clicked()
-{
-    // The state changes first: showing the dock again asks to leave full screen.
-    fullscreen = !fullscreen;
-    if (fullscreen)
-        ToolsFullscreen::enter(this, dockAction, actionFullscreen, useNextScreen);
-    else
-        ToolsFullscreen::leave(this, host, dockAction, actionFullscreen);
-}
-
-void WEditSpotTools::leaveFullscreen()
-{
-    if (isFullscreen())
-        onPushButtonFullscreen_clicked();
-}
-
 // The editor passes its double clicks on; they toggle full screen in Move only,
 // where they do not take part in drawing.
 void WEditSpotTools::mouseDoubleClickEvent(QMouseEvent*)
@@ -136,13 +114,3 @@ void WEditSpotTools::mouseDoubleClickEvent(QMouseEvent*)
         onPushButtonFullscreen_clicked();
 }
 
-void WEditSpotTools::closeEvent(QCloseEvent* e)
-{
-    if (isFullscreen())
-    {
-        e->ignore();
-        onPushButtonFullscreen_clicked();
-        return;
-    }
-    QWidget::closeEvent(e);
-}

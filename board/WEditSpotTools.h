@@ -6,25 +6,18 @@
 
 #include "ui_WEditSpotTools.h"
 
-#include <QRect>
-#include <QWidget>
+#include "board/EditorTools.h"
 
 class ORTPano;
 class ORTProject;
 class QAction;
 
-class WEditSpotTools : public QWidget
+class WEditSpotTools : public EditorTools
 {
     Q_OBJECT
 
 public:
     explicit WEditSpotTools(QWidget* parent = nullptr);
-
-    // Brings the widget back from full screen; docked, nothing.
-    void leaveFullscreen();
-    // The screen full screen goes to now (ToolsFullscreen::target).
-    QRect fullscreenTarget() const;
-    bool isFullscreen() const { return fullscreen; }
 
 signals:
     void panoEditionNeeded(ORTPano* pano);
@@ -34,13 +27,11 @@ public slots:
     void onPushButtonLensFlare_clicked();
     void onPushButtonMove_clicked();
     void onPushButtonPolySpot_clicked();
-    void onPushButtonFullscreen_clicked();
     void onPushButtonNextPano_clicked();
     void onPushButtonPrevPano_clicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     // A drawing tool's button: a second click on the active tool goes back to Move.
@@ -48,13 +39,8 @@ private:
 
 public:
     Ui_WEditSpotToolsClass ui;           // ui.subwidget: the editor
-    QWidget* host = nullptr;             // takes the widget back from full screen; not owned
-    bool useNextScreen = false;
-    bool fullscreen = false;             // detached from the host, filling a screen
     ORTProject* project = nullptr;       // not owned
-    QAction* dockAction = nullptr;       // the dock's toggle-view action; not owned
     QAction* actionMove = nullptr;
-    QAction* actionFullscreen = nullptr;
     QAction* actionPolySpot = nullptr;
     QAction* actionPointSpot = nullptr;
     QAction* actionLensFlare = nullptr;

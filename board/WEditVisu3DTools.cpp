@@ -6,10 +6,9 @@
 #include "widgets/RichWhatsThis.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QToolBar>
 
-WEditVisu3DTools::WEditVisu3DTools(QWidget* parent) : QWidget(parent), host(parent)
+WEditVisu3DTools::WEditVisu3DTools(QWidget* parent) : EditorTools(parent)
 {
     ui.setupUi(this);
 
@@ -25,7 +24,7 @@ WEditVisu3DTools::WEditVisu3DTools(QWidget* parent) : QWidget(parent), host(pare
     };
     const Entry entries[] = {
         {":/icon/fullpan", QT_TR_NOOP("Fullscreen"), QT_TR_NOOP("Switch the editing window in full screen"),
-         &WEditVisu3DTools::onPushButtonFullscreen_clicked, &actionFullscreen},
+         &EditorTools::onPushButtonFullscreen_clicked, &actionFullscreen},
         {":/icon/previous", QT_TR_NOOP("Previous"), QT_TR_NOOP("Select last opened panorama"),
          &WEditVisu3DTools::onPushButtonPrevPano_clicked, &actionPrevious},
         {":/icon/next", QT_TR_NOOP("Next"), QT_TR_NOOP("Select next opened panorama"),
@@ -105,39 +104,8 @@ void WEditVisu3DTools::onPushButtonPrevPano_clicked()
     emit panoEditionNeeded(project ? project->previousPano(ui.widgetGL->pano) : nullptr);
 }
 
-QRect WEditVisu3DTools::fullscreenTarget() const
-{
-    return ToolsFullscreen::target(this, useNextScreen);
-}
-
-void WEditVisu3DTools::onPushButtonFullscreen_clicked()
-{
-    // The state changes first: showing the dock again asks to leave full screen.
-    fullscreen = !fullscreen;
-    if (fullscreen)
-        ToolsFullscreen::enter(this, dockAction, actionFullscreen, useNextScreen);
-    else
-        ToolsFullscreen::leave(this, host, dockAction, actionFullscreen);
-}
-
-void WEditVisu3DTools::leaveFullscreen()
-{
-    if (isFullscreen())
-        onPushButtonFullscreen_clicked();
-}
-
 void WEditVisu3DTools::mouseDoubleClickEvent(QMouseEvent*)
 {
     onPushButtonFullscreen_clicked();
 }
 
-void WEditVisu3DTools::closeEvent(QCloseEvent* e)
-{
-    if (isFullscreen())
-    {
-        e->ignore();
-        onPushButtonFullscreen_clicked();
-        return;
-    }
-    QWidget::closeEvent(e);
-}

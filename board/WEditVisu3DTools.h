@@ -7,26 +7,19 @@
 
 #include "ui_WEditVisu3DTools.h"
 
-#include <QRect>
-#include <QWidget>
+#include "board/EditorTools.h"
 
 class ORTPano;
 class ORTProject;
 class ORTSpot;
 class QAction;
 
-class WEditVisu3DTools : public QWidget
+class WEditVisu3DTools : public EditorTools
 {
     Q_OBJECT
 
 public:
     explicit WEditVisu3DTools(QWidget* parent = nullptr);
-
-    // Brings the widget back from full screen; docked, nothing.
-    void leaveFullscreen();
-    // The screen full screen goes to now (ToolsFullscreen::target).
-    QRect fullscreenTarget() const;
-    bool isFullscreen() const { return fullscreen; }
 
 signals:
     void cameraChanged(double yaw, double pitch, double fov);
@@ -41,23 +34,16 @@ public slots:
     void updateCamera(double yaw, double pitch, double fov);
     void onPushButtonNextPano_clicked();
     void onPushButtonPrevPano_clicked();
-    void onPushButtonFullscreen_clicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void emitCamera();
 
 public:
     Ui_WEditVisu3DToolsClass ui;
-    QWidget* host = nullptr;             // takes the widget back from full screen; not owned
-    bool useNextScreen = false;
-    bool fullscreen = false;             // detached from the host, filling a screen
     ORTProject* project = nullptr;       // not owned
-    QAction* dockAction = nullptr;       // the dock's toggle-view action; not owned
-    QAction* actionFullscreen = nullptr;
     QAction* actionPrevious = nullptr;
     QAction* actionNext = nullptr;
 };
