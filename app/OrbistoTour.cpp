@@ -194,9 +194,10 @@ OrbistoTour::~OrbistoTour()
     // The window refuses to close while a job runs, but the application can
     // still end then: a thread still running when its object goes takes the
     // process down, and the jobs read the project deleted below.
-    for (THJob* job : {static_cast<THJob*>(&openJob), static_cast<THJob*>(&addJob), static_cast<THJob*>(&exportJob)})
+    THJob* const jobs[] = {&openJob, &addJob, &exportJob};
+    for (THJob* job : jobs)
         job->cancel();
-    for (THJob* job : {static_cast<THJob*>(&openJob), static_cast<THJob*>(&addJob), static_cast<THJob*>(&exportJob)})
+    for (THJob* job : jobs)
         job->wait();
     dropProject();
     delete instanceWindow;
@@ -210,8 +211,8 @@ void OrbistoTour::dropProject()
     projectDock->setProject(nullptr);
     editSpotDock->ui.subwidget->project = nullptr;
     editVisu3DDock->ui.subwidget->project = nullptr;
-    // The preview's face thread may still be reading one of its panoramas.
-    editVisu3DDock->ui.subwidget->ui.widgetGL->faceThread->wait();
+    // The preview lets go too, waiting for a face run still reading a panorama.
+    editVisu3DDock->ui.subwidget->ui.widgetGL->visualizePano(nullptr);
     delete project;
     project = nullptr;
 }

@@ -17,31 +17,27 @@ QString CameraProperties::FilePath() const
 
 void CameraProperties::Initialize()
 {
-    if (loaded.load(std::memory_order_acquire))
-        return;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (loaded.load(std::memory_order_relaxed))
-        return;
-    const QString path = FilePath();
-    const bool opened = imagefiles::ReadDatabaseLines(path, [this](const QString& line) {
-        const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-        if (fields.size() != 3)
-            return;
-        bool ok = false;
-        const float crop = fields[2].toFloat(&ok);
-        if (!ok)
-        {
-            qDebug("Wrong entry \"%s\"", qUtf8Printable(line));
-            return;
-        }
-        cameras.append(CameraProperty{fields[0], fields[1], crop});
-    });
-    if (!opened)
-        qDebug("CameraProperties::Initialize: %s",
-               qUtf8Printable(QStringLiteral("Can't open %1").arg(path)));
     // A file that could not be opened counts as loaded: it is not tried again.
-    loaded.store(true, std::memory_order_release);
-    qDebug("%d cameras in database", cameras.size());
+    std::call_once(loaded, [this] {
+        const QString path = FilePath();
+        const bool opened = imagefiles::ReadDatabaseLines(path, [this](const QString& line) {
+            const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+            if (fields.size() != 3)
+                return;
+            bool ok = false;
+            const float crop = fields[2].toFloat(&ok);
+            if (!ok)
+            {
+                qDebug("Wrong entry \"%s\"", qUtf8Printable(line));
+                return;
+            }
+            cameras.append(CameraProperty{fields[0], fields[1], crop});
+        });
+        if (!opened)
+            qDebug("CameraProperties::Initialize: %s",
+                   qUtf8Printable(QStringLiteral("Can't open %1").arg(path)));
+        qDebug("%d cameras in database", cameras.size());
+    });
 }
 
 float CameraProperties::GetCropFactor(const QString& maker, const QString& model)

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVector>
 
-#include <atomic>
 #include <mutex>
 
 class CameraProperties : public QObject
@@ -37,8 +36,7 @@ public:
 private:
     QString FilePath() const;
 
-    std::atomic<bool> loaded{false};
-    std::mutex mutex;
+    std::once_flag loaded;  // the file is read once, by whichever thread comes first
     QVector<CameraProperty> cameras;
     QString file;  // empty: the database folder's cameras.txt
 };

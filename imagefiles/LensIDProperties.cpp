@@ -35,26 +35,23 @@ QString LensIDProperties::FilePath() const
 
 void LensIDProperties::Initialize()
 {
-    if (loaded.load(std::memory_order_acquire))
-        return;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (loaded.load(std::memory_order_relaxed))
-        return;
-    const QString path = FilePath();
-    const bool opened = imagefiles::ReadDatabaseLines(path, [this](const QString& line) {
-        const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
-        if (fields.size() != 3 && fields.size() != 4)
-            return;
-        LensDefinition lens{fields[0], fields[1], fields[2], 0};
-        if (fields.size() == 4)
-            lens.model = ModelOf(fields[3]);
-        lenses.append(lens);
+    // A file that could not be opened counts as loaded: it is not tried again.
+    std::call_once(loaded, [this] {
+        const QString path = FilePath();
+        const bool opened = imagefiles::ReadDatabaseLines(path, [this](const QString& line) {
+            const QStringList fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+            if (fields.size() != 3 && fields.size() != 4)
+                return;
+            LensDefinition lens{fields[0], fields[1], fields[2], 0};
+            if (fields.size() == 4)
+                lens.model = ModelOf(fields[3]);
+            lenses.append(lens);
+        });
+        if (!opened)
+            qDebug("LensIDProperties::Initialize: %s",
+                   qUtf8Printable(QStringLiteral("Can't open %1").arg(path)));
+        qDebug("%d lenses in database", lenses.size());
     });
-    if (!opened)
-        qDebug("LensIDProperties::Initialize: %s",
-               qUtf8Printable(QStringLiteral("Can't open %1").arg(path)));
-    loaded.store(true, std::memory_order_release);
-    qDebug("%d lenses in database", lenses.size());
 }
 
 QVector<LensIDProperties::LensDefinition> LensIDProperties::FindLenses(const QString& maker,

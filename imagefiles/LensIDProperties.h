@@ -8,7 +8,6 @@
 #include <QString>
 #include <QVector>
 
-#include <atomic>
 #include <mutex>
 
 class LensIDProperties : public QObject
@@ -41,8 +40,7 @@ public:
 private:
     QString FilePath() const;
 
-    std::atomic<bool> loaded{false};
-    std::mutex mutex;
+    std::once_flag loaded;  // the file is read once, by whichever thread comes first
     QVector<LensDefinition> lenses;
     QString file;  // empty: the database folder's lensid.txt
 };

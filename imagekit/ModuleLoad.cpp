@@ -11,7 +11,11 @@ using namespace imagekit;
 
 namespace imagekit
 {
-GflError LoadStatusToError(KitStatus status)
+namespace
+{
+// A module's status as the kit's error; a failure the status does not name
+// (the module's own read or write trouble) becomes the fallback.
+GflError StatusToError(KitStatus status, GflError fallback)
 {
     switch (status)
     {
@@ -26,33 +30,24 @@ GflError LoadStatusToError(KitStatus status)
         return GFL_ERROR_FILE_OPEN;
     case KIT_CANNOT_CREATE:
         return GFL_ERROR_FILE_CREATE;
+    case KIT_READ_ERROR:
+        return GFL_ERROR_FILE_READ;
     case KIT_WRITE_ERROR:
         return GFL_ERROR_FILE_WRITE;
     default:
-        return GFL_ERROR_FILE_READ;
+        return fallback;
     }
+}
+}  // namespace
+
+GflError LoadStatusToError(KitStatus status)
+{
+    return StatusToError(status, GFL_ERROR_FILE_READ);
 }
 
 GflError SaveStatusToError(KitStatus status)
 {
-    switch (status)
-    {
-    case KIT_OK:
-        return GFL_NO_ERROR;
-    case KIT_NO_MEMORY:
-        return GFL_ERROR_NO_MEMORY;
-    case KIT_NOT_THIS_FORMAT:
-    case KIT_UNSUPPORTED:
-        return GFL_ERROR_UNKNOWN_FORMAT;
-    case KIT_OPEN_FAILED:
-        return GFL_ERROR_FILE_OPEN;
-    case KIT_READ_ERROR:
-        return GFL_ERROR_FILE_READ;
-    case KIT_CANNOT_CREATE:
-        return GFL_ERROR_FILE_CREATE;
-    default:
-        return GFL_ERROR_FILE_WRITE;
-    }
+    return StatusToError(status, GFL_ERROR_FILE_WRITE);
 }
 }  // namespace imagekit
 

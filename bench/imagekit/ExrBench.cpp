@@ -1,7 +1,6 @@
 // OpenEXR: the float load of an 8000 x 4000 half RGBA ZIP file beside
 // OpenCV's reader (cv::imread with IMREAD_UNCHANGED).
-#include "imagekit/Bitmap.h"
-#include "imagekit/ImageKit.h"
+#include "KitBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,17 +45,7 @@ std::string BigExr()
 
 void BM_ExrLoadFloat8000x4000(benchmark::State& state)
 {
-    const std::string path = BigExr();
-    GflLoadParams p;
-    DefaultLoadParams(&p);
-    p.Flags |= GFL_LOAD_ORIGINAL_DEPTH;
-    for (auto _ : state)
-    {
-        GflBitmap* b = nullptr;
-        if (LoadBitmap(path.c_str(), &b, &p, nullptr) != GFL_NO_ERROR || b->BitsPerComponent != 32)
-            state.SkipWithError("load failed");
-        FreeBitmap(b);
-    }
+    kitbench::TimeFloatLoad(state, BigExr());
 }
 BENCHMARK(BM_ExrLoadFloat8000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,6 @@
 // Radiance HDR: the full float load of an 8000 x 4000 run-length file beside
 // OpenCV's reader (cv::imread with IMREAD_ANYDEPTH | IMREAD_COLOR).
-#include "imagekit/Bitmap.h"
-#include "imagekit/ImageKit.h"
+#include "KitBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,17 +49,7 @@ std::string BigHdr()
 
 void BM_HdrLoadFloat8000x4000(benchmark::State& state)
 {
-    const std::string path = BigHdr();
-    GflLoadParams p;
-    DefaultLoadParams(&p);
-    p.Flags |= GFL_LOAD_ORIGINAL_DEPTH;
-    for (auto _ : state)
-    {
-        GflBitmap* b = nullptr;
-        if (LoadBitmap(path.c_str(), &b, &p, nullptr) != GFL_NO_ERROR || b->BitsPerComponent != 32)
-            state.SkipWithError("load failed");
-        FreeBitmap(b);
-    }
+    kitbench::TimeFloatLoad(state, BigHdr());
 }
 BENCHMARK(BM_HdrLoadFloat8000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

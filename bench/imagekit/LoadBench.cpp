@@ -1,7 +1,6 @@
 // Picture loading: a 6000 x 3000 JPEG's 96 x 96 thumbnail (reduced decode)
 // beside its full decode, and full loads and saves of the other formats.
-#include "imagekit/Bitmap.h"
-#include "imagekit/ImageKit.h"
+#include "KitBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,21 +11,6 @@
 
 namespace
 {
-GflBitmap* Picture(int width, int height)
-{
-    GflBitmap* b = nullptr;
-    imagekit::NewBitmap(GFL_RGB, width, height, 8, 1, false, &b);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            uint8_t* p = b->Data + size_t(y) * b->BytesPerLine + size_t(x) * 3;
-            p[0] = uint8_t(127 + 120 * std::sin(x * 0.003));
-            p[1] = uint8_t(127 + 120 * std::cos(y * 0.005));
-            p[2] = uint8_t((x ^ y) & 0xFF);
-        }
-    return b;
-}
-
 // Writes the picture once per run and returns its path.
 std::string File(const char* format, int width, int height)
 {
@@ -35,7 +19,7 @@ std::string File(const char* format, int width, int height)
                                  .string();
     if (!std::filesystem::exists(path))
     {
-        GflBitmap* b = Picture(width, height);
+        GflBitmap* b = kitbench::Picture(width, height);
         GflSaveParams p;
         DefaultSaveParams(&p);
         p.FormatIndex = FormatIndexByName(format);
@@ -107,7 +91,7 @@ BENCHMARK_CAPTURE(BM_Load2000x1000, tiff_lzw, "tiff")->Unit(benchmark::kMillisec
 
 void BM_Save2000x1000(benchmark::State& state, const char* format, int compression)
 {
-    GflBitmap* b = Picture(2000, 1000);
+    GflBitmap* b = kitbench::Picture(2000, 1000);
     const std::string path = (std::filesystem::temp_directory_path() / "imagekit-bench-save").string();
     GflSaveParams p;
     DefaultSaveParams(&p);

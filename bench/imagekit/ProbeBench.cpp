@@ -5,8 +5,7 @@
 // half-size development of a 6000 x 4000 DNG beside LibRaw's dcraw_emu -h.
 // The anchors that are not installed are reported as skipped.
 #include "DngWriter.h"
-#include "imagekit/Bitmap.h"
-#include "imagekit/ImageKit.h"
+#include "KitBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
@@ -28,21 +27,6 @@ std::string TempPath(const std::string& name)
     return (std::filesystem::temp_directory_path() / ("imagekit-bench-" + name)).string();
 }
 
-GflBitmap* Picture(int width, int height)
-{
-    GflBitmap* b = nullptr;
-    imagekit::NewBitmap(GFL_RGB, width, height, 8, 1, false, &b);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            uint8_t* p = b->Data + size_t(y) * b->BytesPerLine + size_t(x) * 3;
-            p[0] = uint8_t(127 + 120 * std::sin(x * 0.003));
-            p[1] = uint8_t(127 + 120 * std::cos(y * 0.005));
-            p[2] = uint8_t((x ^ y) & 0xFF);
-        }
-    return b;
-}
-
 void SaveJpeg(const std::string& path, const GflBitmap* b)
 {
     GflSaveParams p;
@@ -58,7 +42,7 @@ std::string CameraJpeg(bool thumbnail)
     const std::string path = TempPath(thumbnail ? "camera-thumb.jpg" : "camera.jpg");
     if (std::filesystem::exists(path))
         return path;
-    GflBitmap* b = Picture(6000, 4000);
+    GflBitmap* b = kitbench::Picture(6000, 4000);
     SaveJpeg(path, b);
     FreeBitmap(b);
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
@@ -73,7 +57,7 @@ std::string CameraJpeg(bool thumbnail)
     d["Exif.Photo.UserComment"] = "charset=Ascii FOV: 360 x 180 ~ -10";
     if (thumbnail)
     {
-        GflBitmap* t = Picture(160, 107);
+        GflBitmap* t = kitbench::Picture(160, 107);
         const std::string thumbPath = TempPath("thumb160.jpg");
         SaveJpeg(thumbPath, t);
         FreeBitmap(t);
