@@ -3,6 +3,7 @@
 // wheel events.
 #pragma once
 
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 
 #include "board/WEditSpot.h"
@@ -104,11 +105,4 @@ struct EditorFixture
 };
 
 // A test main with the decoded-picture cache the panoramas need.
-#define EDITSPOT_TEST_MAIN(TestClass)                                                                  \
-    int main(int argc, char** argv)                                                                    \
-    {                                                                                                  \
-        QApplication app(argc, argv);                                                                  \
-        ImageDefCache2 cache;                                                                          \
-        TestClass test;                                                                                \
-        return QTest::qExec(&test, argc, argv);                                                        \
-    }
+#define EDITSPOT_TEST_MAIN(TestClass) BOARD_TEST_MAIN(QApplication, TestClass)

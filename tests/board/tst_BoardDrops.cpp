@@ -2,6 +2,7 @@
 // local pictures and projects, remote and data URLs, missing files, odd
 // suffixes, names that are not UTF-8 and very long lists. The window is asked
 // only for lists the rule accepts, with exactly their local paths.
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 
 #include "board/BoardDrop.h"
@@ -162,16 +163,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestBoardDrops test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestBoardDrops)
 
 #include "tst_BoardDrops.moc"

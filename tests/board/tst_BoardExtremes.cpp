@@ -1,6 +1,7 @@
 // Extreme boards, run under the sanitizers too: positions at the project
 // reader's limits, the zoom at both ends of its range, hotspots of 0 or 2
 // points (the model keeps them) and far links, painted and hit-tested.
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 
 #include "board/BoardGeometry.h"
@@ -72,16 +73,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestBoardExtremes test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestBoardExtremes)
 
 #include "tst_BoardExtremes.moc"

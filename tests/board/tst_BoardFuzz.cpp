@@ -2,6 +2,7 @@
 // the sanitizers too: presses, moves, releases, double clicks, wheels with
 // random modifiers, Space, Delete, Ctrl+A/0/1, the menu's "delete" and
 // selections from outside. After every step the board must be consistent.
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 
 #include "board/BoardGeometry.h"
@@ -193,16 +194,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestBoardFuzz test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestBoardFuzz)
 
 #include "tst_BoardFuzz.moc"

@@ -1,5 +1,6 @@
 // The job seam: items made on a job thread and handed to the board while the
 // GUI thread repaints arrive on the GUI thread, all of them, in order.
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 
 #include "imagefiles/ImageDefCache2.h"
@@ -133,16 +134,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestBoardThreads test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestBoardThreads)
 
 #include "tst_BoardThreads.moc"

@@ -1,5 +1,6 @@
 // The preview's face thread without OpenGL (also run under the sanitizers):
 // six faces from a panorama, and a failed run that keeps no lock and no face.
+#include "BoardTestMain.h"
 #include "PanoFixtures.h"
 
 #include "board/ComputeCubeTextures.h"
@@ -150,17 +151,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    registerModelMetaTypes();
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestComputeCubeTextures test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QCoreApplication, TestComputeCubeTextures)
 
 #include "tst_ComputeCubeTextures.moc"

@@ -1,5 +1,6 @@
 // Board items: size from the thumbnail, zoomed rectangle, hotspot symbols
 // drawn and hit, selection flags, spot items following the panorama.
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 
 #include "board/GfxSpot.h"
@@ -252,16 +253,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestGfxItems test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestGfxItems)
 
 #include "tst_GfxItems.moc"

@@ -1,5 +1,6 @@
 // The board core: item list, board size, zoom by wheel and fits, positions
 // for saving, project changes, painted links and tool tips.
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 
 #include "board/GfxSpot.h"
@@ -339,17 +340,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    registerModelMetaTypes();
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestUICentral test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestUICentral)
 
 #include "tst_UICentral.moc"

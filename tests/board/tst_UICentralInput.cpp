@@ -1,6 +1,7 @@
 // The board's interaction: selection by mouse, moving, panning, linking by
 // drag, deleting, the selection slots, shortcuts and drops, with the signals
 // each emits and what it asks of the window.
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 
 #include "board/GfxSpot.h"
@@ -413,17 +414,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    registerModelMetaTypes();
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestUICentralInput test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestUICentralInput)
 
 #include "tst_UICentralInput.moc"

@@ -1,5 +1,6 @@
 // The hotspot editor's tool widget: its form and tool bar, the mode buttons,
 // Previous and Next, and the double click that toggles full screen in Move.
+#include "BoardTestMain.h"
 #include "EditSpotTestSupport.h"
 
 #include "board/WEditSpotTools.h"
@@ -250,17 +251,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    registerModelMetaTypes();
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestWEditSpotTools test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestWEditSpotTools)
 
 #include "tst_WEditSpotTools.moc"

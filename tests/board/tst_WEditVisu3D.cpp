@@ -1,5 +1,6 @@
 // The 3D preview under a real OpenGL context (Mesa's software renderer): the
 // faces shown, the camera rules, the face runs and their failures.
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 #include "PreviewTestSupport.h"
 
@@ -520,17 +521,6 @@ private:
     std::unique_ptr<ORTPano> sphere;
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    registerModelMetaTypes();
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestWEditVisu3D test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestWEditVisu3D)
 
 #include "tst_WEditVisu3D.moc"

@@ -1,5 +1,6 @@
 // The 3D editor's tool widget and dock: camera boxes in step with the preview,
 // Previous and Next, the floating size, and full screen there and back.
+#include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 #include "PreviewTestSupport.h"
 
@@ -298,17 +299,6 @@ private:
     std::unique_ptr<ORTPano> sphere;
 };
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    registerModelMetaTypes();
-    ImageDefCache2 cache;
-    int result;
-    {
-        TestWEditVisu3DTools test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+BOARD_TEST_MAIN(QApplication, TestWEditVisu3DTools)
 
 #include "tst_WEditVisu3DTools.moc"
