@@ -2,6 +2,7 @@
 // debugging dumps, the float sanity check and the raw temporary files.
 #include "ZImage/ZImage.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QString>
 
@@ -367,9 +368,9 @@ std::string ZImage::WriteTemp(const std::string& folder) const
     }
     const std::string path = name.toUtf8().toStdString();
     const auto fail = [&](int error) {
-        const QString message = QStringLiteral("Cannot create temporary file on \"%1\" Size(%2) Why %3")
-                                    .arg(name, QString::number(total),
-                                         QString::fromLocal8Bit(std::strerror(error)));
+        const QString message =
+            QCoreApplication::translate("ZException", "Cannot create temporary file on \"%1\" Size(%2) Why %3")
+                .arg(name, QString::number(total), QString::fromLocal8Bit(std::strerror(error)));
         qDebug("%s", message.toUtf8().constData());
         return message;
     };
@@ -401,7 +402,8 @@ void ZImage::ReadTemp(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
-        ZTHROW_Q(QStringLiteral("Temporary file name \"%1\" has no folder").arg(FromUtf8(path)));
+        ZTHROW_Q(QCoreApplication::translate("ZException", "Temporary file name \"%1\" has no folder")
+                     .arg(FromUtf8(path)));
     static const char kPrefix[] = "/BRV2_";
     const std::string name = path.substr(slash);
     if (name.compare(0, sizeof(kPrefix) - 1, kPrefix) != 0)
@@ -415,11 +417,12 @@ void ZImage::ReadTemp(const std::string& path)
     const int64_t rowSize = int64_t(cols) * 4 * (bits / 8);
     const int64_t total = rowSize * rows;
     if (cols < 1 || rows < 1 || (bits != 8 && bits != 16 && bits != 32) || total >= imagekit::kMaxPixelBytes)
-        ZTHROW_Q(QStringLiteral("Temporary file \"%1\" names an unusable picture: %2 x %3, %4 bits")
+        ZTHROW_Q(QCoreApplication::translate("ZException",
+                                             "Temporary file \"%1\" names an unusable picture: %2 x %3, %4 bits")
                      .arg(FromUtf8(path), QString::number(cols), QString::number(rows), QString::number(bits)));
 
     const auto loadError = [&](int error) {
-        return QStringLiteral("Error : %1 \n While loading image: %2")
+        return QCoreApplication::translate("ZException", "Error : %1 \n While loading image: %2")
             .arg(QString::fromLocal8Bit(std::strerror(error)), FromUtf8(path));
     };
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // a pipe must not block
@@ -431,7 +434,8 @@ void ZImage::ReadTemp(const std::string& path)
     if (!S_ISREG(st.st_mode))
         ZTHROW_Q(loadError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
     if (int64_t(st.st_size) != total)
-        ZTHROW_Q(QStringLiteral("Temporary file \"%1\" holds %2 bytes, not the %3 its name announces")
+        ZTHROW_Q(QCoreApplication::translate("ZException",
+                                             "Temporary file \"%1\" holds %2 bytes, not the %3 its name announces")
                      .arg(FromUtf8(path), QString::number(int64_t(st.st_size)), QString::number(total)));
 
     // Filled aside, so that a failure leaves this image as it was.

@@ -36,16 +36,13 @@ void ThrowZException(const std::string& message, const char* file, int line)
 
 void ThrowZException(const char* message, const char* file, int line)
 {
-    throw ZException(message, WhereText(file, line));
+    // The container's fixed messages (kInvalidBitmap and the like) reach error boxes.
+    throw ZException(QCoreApplication::translate("ZException", message).toUtf8().toStdString(),
+                     WhereText(file, line));
 }
 
 namespace
 {
-QString Translate(const char* sourceText)
-{
-    return QCoreApplication::translate("ZException", sourceText);
-}
-
 QFileInfo InfoOf(const std::string& path)
 {
     return QFileInfo(QString::fromUtf8(path.data(), static_cast<int>(path.size())));
@@ -61,9 +58,11 @@ void ThrowGflError(int code, const std::string& path, const std::string& where)
 {
     if (code == 0)
         return;
-    QString message = Translate("Error GFL : \"%1\"").arg(QString::fromLatin1(ErrorCodeName(code)));
+    QString message =
+        QCoreApplication::translate("ZException", "Error GFL : \"%1\"").arg(QString::fromLatin1(ErrorCodeName(code)));
     if (!path.empty())
-        message += QLatin1Char('\n') + Translate("File : \"%1\"").arg(InfoOf(path).absoluteFilePath());
+        message += QLatin1Char('\n') +
+                   QCoreApplication::translate("ZException", "File : \"%1\"").arg(InfoOf(path).absoluteFilePath());
     Throw(message, where);
 }
 
@@ -72,7 +71,8 @@ void ThrowIfFileNotFound(const std::string& path, const std::string& where)
     const QFileInfo info = InfoOf(path);
     if (info.exists())
         return;
-    Throw(QLatin1Char('\n') + Translate("File \"%1\" is not found").arg(info.absoluteFilePath()),
+    Throw(QLatin1Char('\n') +
+              QCoreApplication::translate("ZException", "File \"%1\" is not found").arg(info.absoluteFilePath()),
           where);
 }
 
@@ -109,7 +109,9 @@ void ThrowWriteError(const std::string& path, int64_t size, const std::string& w
     const QString folder = info.absolutePath();
     const int64_t free = GetFreeBytes(folder.toUtf8().constData());
     if (free != -1 && size > free)
-        Throw(Translate("Not enough free space on \"%1\" to finish operation").arg(folder), where);
+        Throw(QCoreApplication::translate("ZException", "Not enough free space on \"%1\" to finish operation")
+                  .arg(folder),
+              where);
 
     const QString file = info.absoluteFilePath();
     QFile probe(file);
@@ -126,7 +128,7 @@ void ThrowWriteError(const std::string& path, int64_t size, const std::string& w
         probe.close();
         return;
     }
-    Throw(Translate("Cannot write into file \"%1\"").arg(file), where);
+    Throw(QCoreApplication::translate("ZException", "Cannot write into file \"%1\"").arg(file), where);
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix, bool caseSensitive)

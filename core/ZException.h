@@ -12,6 +12,8 @@
 // translated in the context "ZException".
 #pragma once
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -30,9 +32,10 @@ private:
 };
 
 // Messages of the image container and the code built on it.
-constexpr const char* kInvalidBitmap = "Invalid Bitmap";
-constexpr const char* kInvalidParameter = "Invalid Parameter";
-constexpr const char* kNotEnoughMemory = "Not enough memory";
+// ZTHROW translates them in the context "ZException".
+constexpr const char* kInvalidBitmap = QT_TRANSLATE_NOOP("ZException", "Invalid Bitmap");
+constexpr const char* kInvalidParameter = QT_TRANSLATE_NOOP("ZException", "Invalid Parameter");
+constexpr const char* kNotEnoughMemory = QT_TRANSLATE_NOOP("ZException", "Not enough memory");
 
 // The file-and-line where-text: File: "<file>" Line: <line>.
 std::string WhereText(const char* file, int line);

@@ -213,7 +213,7 @@ void UIPanoProperties::on_lineEditNadirFile_editingFinished()
     }
     catch (const ZException& e)
     {
-        DockPattern::critical(this, "Error", QString::fromUtf8(e.what()));
+        DockPattern::critical(this, tr("Error"), QString::fromUtf8(e.what()));
         ui.lineEditNadirFile->setText(QString());
         on_lineEditNadirFile_editingFinished();
     }

@@ -29,23 +29,27 @@ const QFileDevice::Permissions kPermissions = QFileDevice::ReadOwner | QFileDevi
                                               QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                               QFileDevice::WriteGroup | QFileDevice::ExeGroup;
 
-QString tr(const char* text) { return THExportFlash::tr(text); }
+// The context of the messages' translations.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(THExportFlash)
+};
 
 [[noreturn]] void Fail(const QString& message, int line)
 {
     throw ZException(message.toUtf8().toStdString(), WhereText("THExportFlash", line));
 }
 
-[[noreturn]] void CantOpen(const QString& path, int line) { Fail(tr("Can't open file:") + QString(" %1").arg(path), line); }
+[[noreturn]] void CantOpen(const QString& path, int line) { Fail(Text::tr("Can't open file:") + QString(" %1").arg(path), line); }
 [[noreturn]] void CantCreate(const QString& path, int line)
 {
-    Fail(tr("Can't create file:") + QString(" %1").arg(path), line);
+    Fail(Text::tr("Can't create file:") + QString(" %1").arg(path), line);
 }
 [[noreturn]] void CantCopy(const QString& source, const QString& destination, int line)
 {
-    Fail(tr("Can't copy") + QString(" %1 ").arg(source) + tr("to") + QString(" %1").arg(destination), line);
+    Fail(Text::tr("Can't copy") + QString(" %1 ").arg(source) + Text::tr("to") + QString(" %1").arg(destination), line);
 }
-[[noreturn]] void BuildFailed() { Fail(tr("build swf faild"), 911); }
+[[noreturn]] void BuildFailed() { Fail(Text::tr("build swf faild"), 911); }
 
 const uint8_t* Bytes(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
 
@@ -66,14 +70,14 @@ void PrepareDestination(const QString& path, int folderLine, int removeLine)
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        Fail(tr("Can't create sub directory :") + QString(" %1").arg(folder), folderLine);
+        Fail(Text::tr("Can't create sub directory :") + QString(" %1").arg(folder), folderLine);
     if (info.exists() || info.isSymLink())
     {
         // A link is removed, never its target changed.
         if (!info.isSymLink())
             QFile::setPermissions(path, kPermissions);
         if (!QFile::remove(path))
-            Fail(tr("Can't remove ") + QString(" %1 ").arg(path), removeLine);
+            Fail(Text::tr("Can't remove ") + QString(" %1 ").arg(path), removeLine);
     }
 }
 
@@ -161,7 +165,7 @@ public:
 
         QTemporaryDir stageFolder(QDir::tempPath() + "/ortexport-XXXXXX");
         if (!stageFolder.isValid())
-            throw ZException((tr("Can't create sub directory :") + " " + QDir::tempPath()).toUtf8().toStdString(),
+            throw ZException((Text::tr("Can't create sub directory :") + " " + QDir::tempPath()).toUtf8().toStdString(),
                              ZWHERE);
         QSet<QString> written;
         PanoramaStage stage{project, names.dataFolderName, fileMap, previewMap, byteMap, stageFolder.path(),
@@ -169,7 +173,7 @@ public:
         if (!writePanoramaPictures(stage))
             return false;
 
-        emit job.setProgressLabelText(tr("data copying"));
+        emit job.setProgressLabelText(Text::tr("data copying"));
         copyDocuments();
         if (project.Embed)
         {

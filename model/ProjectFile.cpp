@@ -17,14 +17,15 @@ namespace ProjectFile
 namespace
 {
 
+// The context of the reasons' translations.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(ProjectFile)
+};
+
 QString readFailure(const QString& path, const QString& reason)
 {
-    return QCoreApplication::translate("ProjectFile", "Can't read project file:") + QString(" %1\n%2").arg(path, reason);
-}
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ProjectFile", text);
+    return Text::tr("Can't read project file:") + QString(" %1\n%2").arg(path, reason);
 }
 
 // The checks the DOM parser can't be trusted with, on a streaming pass.
@@ -38,12 +39,12 @@ bool checkStructure(const QByteArray& bytes, QString* reason)
         switch (reader.readNext())
         {
         case QXmlStreamReader::DTD:
-            *reason = tr("The file holds a document type declaration, which project files never have.");
+            *reason = Text::tr("The file holds a document type declaration, which project files never have.");
             return false;
         case QXmlStreamReader::StartElement:
             if (++depth > kMaximumDepth)
             {
-                *reason = tr("Elements are nested deeper than %1 levels.").arg(kMaximumDepth);
+                *reason = Text::tr("Elements are nested deeper than %1 levels.").arg(kMaximumDepth);
                 return false;
             }
             break;
@@ -56,7 +57,7 @@ bool checkStructure(const QByteArray& bytes, QString* reason)
     }
     if (reader.hasError())
     {
-        *reason = tr("Not well-formed XML: %1 (line %2, column %3).")
+        *reason = Text::tr("Not well-formed XML: %1 (line %2, column %3).")
                       .arg(reader.errorString())
                       .arg(reader.lineNumber())
                       .arg(reader.columnNumber());
@@ -119,11 +120,11 @@ bool readDocument(const QString& path, QDomDocument* document, QString* error)
     // Only a regular file: a FIFO or a device would block or never end.
     if (!info.isFile())
     {
-        reason = info.exists() ? tr("Not a regular file.") : tr("The file does not exist.");
+        reason = info.exists() ? Text::tr("Not a regular file.") : Text::tr("The file does not exist.");
     }
     else if (info.size() > kMaximumFileSize)
     {
-        reason = tr("The file is larger than %1 MB.").arg(kMaximumFileSize / (1024 * 1024));
+        reason = Text::tr("The file is larger than %1 MB.").arg(kMaximumFileSize / (1024 * 1024));
     }
     else
     {
@@ -141,7 +142,7 @@ bool readDocument(const QString& path, QDomDocument* document, QString* error)
                 bytes += piece;
             }
             if (bytes.size() > kMaximumFileSize)
-                reason = tr("The file is larger than %1 MB.").arg(kMaximumFileSize / (1024 * 1024));
+                reason = Text::tr("The file is larger than %1 MB.").arg(kMaximumFileSize / (1024 * 1024));
         }
     }
     if (reason.isEmpty() && checkStructure(bytes, &reason))
@@ -150,9 +151,9 @@ bool readDocument(const QString& path, QDomDocument* document, QString* error)
         int line = 0;
         int column = 0;
         if (!document->setContent(bytes, false, &message, &line, &column))
-            reason = tr("Not well-formed XML: %1 (line %2, column %3).").arg(message).arg(line).arg(column);
+            reason = Text::tr("Not well-formed XML: %1 (line %2, column %3).").arg(message).arg(line).arg(column);
         else if (projectElement(*document).isNull())
-            reason = tr("The file holds no \"Project\" element.");
+            reason = Text::tr("The file holds no \"Project\" element.");
     }
     if (reason.isEmpty())
         return true;
