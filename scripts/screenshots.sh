@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the program at work on a generated tour:
 #   scripts/screenshots.sh <folder>
-# writes main-window.png, hotspot-editor.png and preview.png into <folder>.
+# writes main-window.png, hotspot-editor.png and preview.png into <folder>,
+# and main-window-fr.png: the program once more under a French locale.
 # The program runs on a virtual X server (1920 x 1200, Mesa's software
 # OpenGL) with its own settings folder and opens a tour of three grid
 # panoramas; xdotool clicks the first thumbnail, sends each editor to full
@@ -31,7 +32,10 @@ if [ "${1:-}" != "--session" ]; then
   trap 'rm -rf "$work"' EXIT
   "$build/tools/screenshots/make_screenshot_tour" "$work/tour" >"$work/tour.log" 2>&1 ||
     { cat "$work/tour.log" >&2; exit 1; }
-  rm -f "$out/main-window.png" "$out/hotspot-editor.png" "$out/preview.png" "$out/last-seen.png"
+  rm -f "$out/main-window.png" "$out/hotspot-editor.png" "$out/preview.png" "$out/last-seen.png" \
+    "$out/main-window-fr.png"
+  locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$' ||
+    { echo "screenshots: locale fr_FR.UTF-8 missing (scripts/install-deps.sh)" >&2; exit 1; }
   export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -157,4 +161,39 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$pid" && status=0 || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
-echo "screenshots: main-window.png, hotspot-editor.png and preview.png in $out"
+
+# --- French: the same tour under fr_FR.UTF-8, its first panorama selected so
+# that every dock shows its texts; quits through the Fichier menu.
+LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 "$app" "$work/tour/tour.ort" >"$log" 2>&1 &
+pid=$!
+window=""
+for ((i = 0; i < 600; i++)); do
+  alive "(French) before its window showed"
+  window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail '(French) "tour.ort" never showed in the title'
+sleep 4.5
+alive "(French) after the splash"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
+await "$window" 15 0 0 $((ww * 2 / 3)) $((wh / 2)) "(French) the board"
+xdotool mousemove --sync $((wx + bx + bw / 5)) $((wy + by + bh / 5)) click 1
+await "$window" 60 $((ww / 2)) $((wh / 2)) $((ww / 2)) $((wh / 2)) "(French) the 3D preview"
+sleep 1
+grab "$window" "$out/main-window-fr.png"
+"$grabber" check "$out/main-window-fr.png" || fail "main-window-fr.png"
+xdotool mousemove --sync $((wx + 15)) $((wy + 10)) click 1
+sleep 0.5
+xdotool key Up Return
+for ((i = 0; i < 200; i++)); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "(French) the program did not quit"
+wait "$pid" && status=0 || status=$?
+[ "$status" -eq 0 ] || fail "(French) the program ended with status $status"
+# --- end of French
+
+echo "screenshots: main-window.png, hotspot-editor.png, preview.png and main-window-fr.png in $out"

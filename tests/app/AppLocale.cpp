@@ -43,10 +43,8 @@ void AppLocale::translatorsFollowTheLocale()
     QPushButton* cancel = ortApp()->mainWindow->progressDialog.findChild<QPushButton*>();
     QVERIFY(cancel);
     QCOMPARE(cancel->text(), QString(french ? "Annuler" : "Cancel"));
-    // The program's French catalogue keeps the English wording for now.
-    QCOMPARE(ortApp()->mainWindow->ui.actionOpen_Project->text(), QString("Open Project"));
-    if (french)
-        QCOMPARE(QCoreApplication::translate("OrbistoTourClass", "Open Project"), QString("Open Project"));
+    QCOMPARE(ortApp()->mainWindow->ui.actionOpen_Project->text(),
+             QString(french ? "Ouvrir un projet" : "Open Project"));
 }
 
 namespace {
