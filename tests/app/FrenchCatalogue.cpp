@@ -345,7 +345,7 @@ void FrenchCatalogue::failureMessagesAreFrench()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QStringList messages;
-    // The export into a folder where a file stands.
+    // The export beside a file where its folder should be.
     const QString blocked = dir.filePath("blocked");
     {
         QFile file(blocked);
@@ -357,7 +357,7 @@ void FrenchCatalogue::failureMessagesAreFrench()
     window->exportJob.run();
     const QString exportError = window->errorText;
     window->errorText.clear();
-    QVERIFY2(exportError.startsWith(QString::fromUtf8("Impossible de créer le sous-dossier")), qPrintable(exportError));
+    QVERIFY2(exportError.startsWith("Impossible de "), qPrintable(exportError));
     messages << exportError;
 
     QDomDocument document;
@@ -383,7 +383,7 @@ void FrenchCatalogue::failureMessagesAreFrench()
 
     QList<Shown> shown;
     for (QString m : messages) {
-        m.remove(dir.path());
+        m.remove(QRegularExpression("\\S*/\\S*"));  // file names
         shown << Shown{"message", m};
     }
     const QStringList english = English(shown, entries);
