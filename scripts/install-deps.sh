@@ -28,6 +28,7 @@ packages=(
   # XML well-formedness checks of the exported documents; a comma-decimal locale for the number tests
   libxml2-utils locales
   # Qt 5 (widgets, XML, OpenGL, test) and OpenGL headers
+  # (qttools5-dev-tools: lupdate and lrelease for the French catalogue)
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qttools5-dev-tools
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
   # Qt's own catalogues (French dialog texts); desktop entry and MIME checks
