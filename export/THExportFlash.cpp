@@ -40,14 +40,18 @@ struct Text
     throw ZException(message.toUtf8().toStdString(), WhereText("THExportFlash", line));
 }
 
-[[noreturn]] void CantOpen(const QString& path, int line) { Fail(Text::tr("Can't open file:") + QString(" %1").arg(path), line); }
+[[noreturn]] void CantOpen(const QString& path, int line)
+{
+    Fail(Text::tr("Can't open file:") + QString(" %1").arg(path), line);
+}
 [[noreturn]] void CantCreate(const QString& path, int line)
 {
     Fail(Text::tr("Can't create file:") + QString(" %1").arg(path), line);
 }
 [[noreturn]] void CantCopy(const QString& source, const QString& destination, int line)
 {
-    Fail(Text::tr("Can't copy") + QString(" %1 ").arg(source) + Text::tr("to") + QString(" %1").arg(destination), line);
+    Fail(Text::tr("Can't copy") + QString(" %1 ").arg(source) + Text::tr("to") + QString(" %1").arg(destination),
+         line);
 }
 [[noreturn]] void BuildFailed() { Fail(Text::tr("build swf faild"), 911); }
 
@@ -165,8 +169,10 @@ public:
 
         QTemporaryDir stageFolder(QDir::tempPath() + "/ortexport-XXXXXX");
         if (!stageFolder.isValid())
-            throw ZException((Text::tr("Can't create sub directory :") + " " + QDir::tempPath()).toUtf8().toStdString(),
-                             ZWHERE);
+        {
+            const QString message = Text::tr("Can't create sub directory :") + " " + QDir::tempPath();
+            throw ZException(message.toUtf8().toStdString(), ZWHERE);
+        }
         QSet<QString> written;
         PanoramaStage stage{project, names.dataFolderName, fileMap, previewMap, byteMap, stageFolder.path(),
                             written, job.cancelFlag(), progress};

@@ -334,9 +334,10 @@ void FrenchCatalogue::theProgramShowsNoEnglish()
     QStringList texts;
     for (const Shown& s : shown)
         texts << s.text;
-    for (const char* french : {"Fichier", "Enregistrer le projet sous", "Propriétés du panorama", "Propriétés du projet",
-                               "Propriétés du point chaud", "Éditeur de points chauds", "Éditeur 3D", "Plein écran",
-                               "définir comme champ minimal", "Ajouter un polygone"})
+    for (const char* french :
+         {"Fichier", "Enregistrer le projet sous", "Propriétés du panorama", "Propriétés du projet",
+          "Propriétés du point chaud", "Éditeur de points chauds", "Éditeur 3D", "Plein écran",
+          "définir comme champ minimal", "Ajouter un polygone"})
         QVERIFY2(texts.contains(QString::fromUtf8(french)), french);
 }
 
