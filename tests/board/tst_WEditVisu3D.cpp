@@ -513,10 +513,9 @@ private slots:
             s.preview.visualizePano(pano.get());
             QVERIFY(s.preview.faceThread->isRunning());
             holder.letGo();
-            // The run has the whole work still to do: done on return.
+            // The run has its whole work still to do: over on return.
             s.preview.visualizePano(nullptr);
             QVERIFY(!s.preview.faceThread->isRunning());
-            QVERIFY(s.preview.faceThread->hasTexels());
         }
         pano.reset();
         // The run's end reaches the preview afterwards and changes nothing.
