@@ -45,12 +45,14 @@ TEST(ZImageAnalysis, MinMaxAndNormalize)
     zeros.GetMinMax(min, max, false);
     EXPECT_EQ(min, 2);
     EXPECT_EQ(max, 3);
-    // RGBA: alpha 0.0 leaves the pixel out; the luminance of the others.
+    // RGBA: alpha 0.0 leaves the pixel out; the others count with their
+    // brightness, 0.3 R + 0.4 G + 0.3 B: (1, 2, 4) gives 0.3 + 0.8 + 1.2.
     const ZImage rgba = FloatImage(2, 1, GFL_RGBA, [](int x, int, int c) {
-        return c == 3 ? float(x) : x == 0 ? 100.0f : 1.0f;
+        const float rgb[3] = {1.0f, 2.0f, 4.0f};
+        return c == 3 ? float(x) : x == 0 ? 100.0f : rgb[c];
     });
     rgba.GetMinMax(min, max, true);
-    EXPECT_EQ(min, 0.3f * 1 + (0.3f * 1 + 0.4f * 1));
+    EXPECT_FLOAT_EQ(min, 2.3f);
     EXPECT_EQ(max, min);
 
     ZImage ramp = FloatImage(5, 2, GFL_RGB, [](int x, int y, int c) { return float(x + y + c) * 0.25f; });

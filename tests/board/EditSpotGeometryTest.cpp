@@ -234,7 +234,7 @@ TEST(EditSpotGeometry, ZoomRectKeepsThePointUnderTheCentre)
     const QRect r(-100, 50, 800, 400);
     const QRect z = zoomRect(r, QPoint(300, 250), 1.1111111111111112);
     EXPECT_EQ(z.size(), QSize(888, 444));
-    EXPECT_EQ(z.topLeft(), QPoint(300 - qRound(400 * 1.1111111111111112), 250 - qRound(200 * 1.1111111111111112)));
+    EXPECT_EQ(z.topLeft(), QPoint(-144, 28));  // 300 - 444.4 and 250 - 222.2, rounded
     EXPECT_EQ(zoomRect(r, QPoint(300, 250), 0.9), QRect(300 - 360, 250 - 180, 720, 360));
 }
 

@@ -10,14 +10,14 @@
 
 #include <QFile>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
 
 #include <GL/gl.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -80,6 +80,59 @@ struct Shown
         return QTest::qWaitFor([&] { return preview.isEnabled(); }, 20000);
     }
     WEditVisu3D preview;
+};
+
+// Waits until the events posted so far have been delivered, the preview's
+// low-priority repaints too: a sentinel posted now at the lowest priority
+// comes after all of them.
+bool PostedEventsDelivered()
+{
+    struct Sentinel : QObject
+    {
+        bool seen = false;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != QEvent::User)
+                return QObject::event(e);
+            seen = true;
+            return true;
+        }
+    } sentinel;
+    QCoreApplication::postEvent(&sentinel, new QEvent(QEvent::User), Qt::LowEventPriority);
+    return QTest::qWaitFor([&] { return sentinel.seen; }, 20000);
+}
+
+// Holds a panorama's lock on a thread of its own until let go, so that a face
+// run started meanwhile waits for it however slow the machine is.
+class LockHolder
+{
+public:
+    explicit LockHolder(ORTPano& pano)
+        : thread([this, &pano] {
+              pano.lock();
+              held.release();
+              go.acquire();
+              pano.unlock();
+          })
+    {
+        held.acquire();
+    }
+    ~LockHolder()
+    {
+        letGo();
+        thread.join();
+    }
+    void letGo()
+    {
+        if (!released)
+            go.release();
+        released = true;
+    }
+
+private:
+    QSemaphore held, go;
+    bool released = false;
+    std::thread thread;
 };
 
 } // namespace
@@ -295,13 +348,17 @@ private slots:
         QCOMPARE(s.preview.displayList, list);
         QCOMPARE(s.preview.yaw, sphere->StartYaw);
         QCOMPARE(s.preview.fov, sphere->StartFov);
-        QTest::qWait(50);
+        // A run started now or by anything already posted would still run or
+        // have finished.
+        QVERIFY(PostedEventsDelivered());
+        QVERIFY(!s.preview.faceThread->isRunning());
         QCOMPARE(finished.size(), 0);
 
         s.preview.rebuildPano();
         QVERIFY(!s.preview.isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(s.preview.isEnabled(), 20000);
-        QTest::qWait(50);
+        QVERIFY(PostedEventsDelivered());
+        QVERIFY(!s.preview.faceThread->isRunning());
         QCOMPARE(finished.size(), 1);
     }
 
@@ -433,21 +490,14 @@ private slots:
     void destroyingDuringARunWaitsForIt()
     {
         ORTPano pano(WriteAxisSphere("late", 240, 120));
-        std::atomic<bool> locked{false};
-        std::thread holder([&] {
-            pano.lock();
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            pano.unlock();
-        });
-        while (!locked)
-            std::this_thread::yield();
+        LockHolder holder(pano);
         {
             WEditVisu3D preview;
+            // Let go as the preview goes: its run has the whole work still to do.
+            const auto letGo = qScopeGuard([&] { holder.letGo(); });
             preview.visualizePano(&pano);
             QVERIFY(preview.faceThread->isRunning());
         }
-        holder.join();
         QVERIFY(pano.mutex.tryLock());
         pano.mutex.unlock();
     }
@@ -457,24 +507,19 @@ private slots:
     void nothingToShowWaitsForTheRun()
     {
         auto pano = std::make_unique<ORTPano>(WriteAxisSphere("deleted", 240, 120));
-        std::atomic<bool> locked{false};
-        std::thread holder([&] {
-            pano->lock();
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            pano->unlock();
-        });
-        while (!locked)
-            std::this_thread::yield();
         Shown s;
-        s.preview.visualizePano(pano.get());
-        QVERIFY(s.preview.faceThread->isRunning());
-        s.preview.visualizePano(nullptr);
-        QVERIFY(!s.preview.faceThread->isRunning());
-        holder.join();
+        {
+            LockHolder holder(*pano);
+            s.preview.visualizePano(pano.get());
+            QVERIFY(s.preview.faceThread->isRunning());
+            holder.letGo();
+            // The run has its whole work still to do: over on return.
+            s.preview.visualizePano(nullptr);
+            QVERIFY(!s.preview.faceThread->isRunning());
+        }
         pano.reset();
         // The run's end reaches the preview afterwards and changes nothing.
-        QTest::qWait(50);
+        QVERIFY(PostedEventsDelivered());
         QVERIFY(!s.preview.isEnabled());
         QVERIFY(!s.preview.pano);
     }
@@ -510,10 +555,10 @@ private slots:
 
         s.preview.visualizePano(nullptr);
         QTRY_VERIFY(frames.size() >= 2);  // the cube goes
-        QTest::qWait(100);
+        QVERIFY(PostedEventsDelivered());
         frames.clear();
         s.preview.updateCamera(60, 10, 70);
-        QTest::qWait(100);
+        QVERIFY(PostedEventsDelivered());
         QCOMPARE(frames.size(), 0);
     }
 

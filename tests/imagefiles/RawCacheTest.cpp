@@ -111,7 +111,12 @@ TEST_F(RawCacheTest, NoPrivateFolderGivesAClearError)
     // Pictures read from their files do not need the folder.
     WriteSolid(dir + "/a.jpg", 40, 20, GFL_RGB, 8, "jpeg", 1, 2, 3);
     auto jpeg = ProbeFile(dir + "/a.jpg");
-    EXPECT_NO_THROW(jpeg->Lock(40, 20, false));
+    ZImage* picture = jpeg->Lock(40, 20, false);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->getNCols(), 40);
+    EXPECT_EQ(picture->getNRows(), 20);
+    EXPECT_EQ(LockCount(*jpeg, 40, 20, false), 1);
+    EXPECT_TRUE(NearColour(*picture, 1, 2, 3));
     jpeg->Unlock(40, 20, false);
 }
 

@@ -58,7 +58,7 @@ protected:
     {
         // The databases of this process: one camera, a few lenses.
         static const std::string folder = TempFolder().string();
-        WriteText(folder + "/cameras.txt", "Canon;EOS 350D;1.6\n");
+        WriteText(folder + "/cameras.txt", "Canon;EOS 350D;1.6\nSigma;SD Zero;0\n");
         WriteText(folder + "/lensid.txt",
                   "777;SONY;Fisheye of the test;1\n"
                   "888;SONY;Odd model;2\n"
@@ -92,6 +92,15 @@ TEST_F(ShootingTest, CropFactorRules)
         {"sensor size",
          {{0x010F, "Other"}, {0x920A, "10"}, {0xA002, "3000"}, {0xA003, "2000"}, {0xA20E, "4000/1"},
           {0xA20F, "4000/1"}, {0xA210, "Inch"}},
+         18.898, 1.8898, true},
+        // Pixels of 6.35 x 12.7 micrometres: a 19.05 x 25.4 mm sensor, diagonal 31.75 mm.
+        {"sensor size, X and Y resolutions differ",
+         {{0x920A, "10"}, {0xA002, "3000"}, {0xA003, "2000"}, {0xA20E, "4000/1"}, {0xA20F, "2000/1"},
+          {0xA210, "Inch"}},
+         13.6273, 1.36273, true},
+        {"camera database gives 0: the sensor size decides",
+         {{0x010F, "Sigma"}, {0x0110, "SD Zero"}, {0x920A, "10"}, {0xA002, "3000"}, {0xA003, "2000"},
+          {0xA20E, "4000/1"}, {0xA20F, "4000/1"}, {0xA210, "Inch"}},
          18.898, 1.8898, true},
         {"sensor size without unit",
          {{0x920A, "10"}, {0xA002, "3000"}, {0xA003, "2000"}, {0xA20E, "4000/1"}, {0xA20F, "4000/1"}},

@@ -160,7 +160,8 @@ TEST(Exr, SavesWriteTheirCompressionAndRoundTrip)
         int stored;
     };
     const Case cases[] = {{0, Imf::NO_COMPRESSION}, {1, Imf::RLE_COMPRESSION}, {2, Imf::ZIPS_COMPRESSION},
-                          {3, Imf::ZIP_COMPRESSION}, {4, Imf::PIZ_COMPRESSION}, {7, Imf::B44A_COMPRESSION},
+                          {3, Imf::ZIP_COMPRESSION}, {4, Imf::PIZ_COMPRESSION}, {5, Imf::PXR24_COMPRESSION},
+                          {6, Imf::B44_COMPRESSION},  {7, Imf::B44A_COMPRESSION},
                           {9, Imf::ZIPS_COMPRESSION}, {200, Imf::ZIPS_COMPRESSION}};
     for (const Case& c : cases)
     {

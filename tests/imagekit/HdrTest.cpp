@@ -173,6 +173,56 @@ TEST(Hdr, RunLengthEncoder)
     }
 }
 
+// A count byte of 128 starts a literal of 128 bytes, the longest one; the
+// writer makes them for every row of 128 pixels or more without runs.
+TEST(Hdr, LiteralPacketsOf128Bytes)
+{
+    // Written by hand: one row of 128 pixels, each component a single literal.
+    std::vector<uint8_t> bytes = Header(128, 1);
+    Append(bytes, {2, 2, 0, 128});
+    for (int c = 0; c < 4; ++c)
+    {
+        bytes.push_back(128);
+        for (int x = 0; x < 128; ++x)
+            bytes.push_back(uint8_t(c == 0 ? 255 - x : c == 1 ? x : c == 2 ? 7 : 136));  // E 136: scale 1
+    }
+    BitmapPtr b;
+    ASSERT_EQ(LoadHdr(Write("literal.hdr", bytes), GFL_LOAD_ORIGINAL_DEPTH, &b), GFL_NO_ERROR);
+    ASSERT_EQ(b->Width, 128);
+    for (const int x : {0, 1, 64, 127})
+    {
+        EXPECT_EQ(FloatSample(*b, x, 0, 0), float(255 - x)) << x;
+        EXPECT_EQ(FloatSample(*b, x, 0, 1), float(x)) << x;
+        EXPECT_EQ(FloatSample(*b, x, 0, 2), 7.0f) << x;
+    }
+
+    // Saved: a row of 200 pixels whose colour bytes never repeat next to each
+    // other becomes literals of 128 and 72 bytes, and reads back the same.
+    // Components in [0.5, 1) take exponent 128 and byte = value x 256.
+    const int width = 200;
+    auto byteOf = [](int x, int c) { return 128 + (x * (37 + 16 * c)) % 128; };
+    BitmapPtr picture = NewPicture(GFL_RGB, width, 1, 32);
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+        {
+            const float v = float(byteOf(x, c)) / 256;
+            std::memcpy(picture->Data + size_t(x * 3 + c) * 4, &v, 4);
+        }
+    const std::string path = (TempFolder() / "row.hdr").string();
+    ASSERT_EQ(Save(path, *picture, "hdri", -1, 1), GFL_NO_ERROR);
+    const std::vector<uint8_t> saved = ReadFile(path);
+    const std::string text(saved.begin(), saved.end());
+    const size_t data = text.find("+X 200\n") + 7;
+    ASSERT_GE(saved.size(), data + 4 + 1 + 128 + 1);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin() + std::ptrdiff_t(data), saved.begin() + std::ptrdiff_t(data) + 5),
+              (std::vector<uint8_t>{2, 2, 0, 200, 128}));
+    EXPECT_EQ(saved[data + 4 + 1 + 128], 72);
+    ASSERT_EQ(LoadHdr(path, GFL_LOAD_ORIGINAL_DEPTH, &b), GFL_NO_ERROR);
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(FloatSample(*b, x, 0, c), float(byteOf(x, c)) / 256) << x << "," << c;
+}
+
 TEST(Hdr, SavesRoundTripAndChooseTheirScanlines)
 {
     const auto folder = TempFolder();

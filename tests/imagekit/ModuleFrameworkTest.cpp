@@ -58,16 +58,30 @@ TEST(ModuleFramework, StreamWidthsAndPositions)
         EXPECT_EQ(s.StreamReadLongXXMsbf(), int64_t(0x0102030405000000));
     }
 
+    // Longs most significant byte first, a 32-bit long the value's low half;
+    // the second one filled in at its place afterwards.
     const std::string out = (TempFolder() / "out").string();
-    for (const int bits : {32, 64})
+    struct LongCase
+    {
+        int bits;
+        std::vector<uint8_t> bytes;
+    };
+    const LongCase longs[] = {
+        {32, {0x05, 0x06, 0x07, 0x08, 0x15, 0x16, 0x17, 0x18}},
+        {64, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18}},
+    };
+    for (const LongCase& c : longs)
     {
         CStream s;
         s.Own(Open(out, GFL_IO_WRITE).release());
-        s.SetLongXXMsbf(bits);
-        s.SetLongXXMsbfAt(bits);
+        s.SetLongXXMsbf(c.bits);
+        s.SetLongXXMsbfAt(c.bits);
+        s.StreamWriteLongXXMsbf(0x0102030405060708u);
         EXPECT_EQ(s.StreamWriteLongXXMsbf(0), 0);
+        s.StreamWriteLongXXMsbfAt(c.bits / 8, 0x1112131415161718u);
+        EXPECT_EQ(s.StreamTell(), c.bits / 4);
         s.Close();
-        EXPECT_EQ(ReadFile(out), std::vector<uint8_t>(size_t(bits / 8), 0)) << bits;
+        EXPECT_EQ(ReadFile(out), c.bytes) << c.bits;
     }
     {
         CStream s;

@@ -34,6 +34,22 @@ Bar makeBar(const QString& kind, bool horizontal)
     return bar;
 }
 
+// Gives bar contents of length pixels along it, whatever the style's frame.
+void setContentsLength(QFrame* bar, bool horizontal, int length)
+{
+    const QSize border = bar->size() - bar->contentsRect().size();
+    bar->resize(horizontal ? QSize(length + border.width(), 30) : QSize(30, length + border.height()));
+}
+
+// Rows of a 110-pixel picture and the value each shows: 255 - y x 255 / 109,
+// the division truncated (1 x 255 / 109 = 2.3, 54 x 255 / 109 = 126.3,
+// 108 x 255 / 109 = 252.7).
+struct RowValue {
+    int offset;
+    int value;
+};
+const RowValue kRowValues[] = {{0, 255}, {1, 253}, {54, 129}, {108, 3}, {109, 0}};
+
 }  // namespace
 
 class WColorBarTest : public QObject {
@@ -68,10 +84,11 @@ void WColorBarTest::clickMapsTheContentsToTheValue()
     QFETCH(bool, horizontal);
     Bar bar = makeBar(kind, horizontal);
     QFrame* w = bar.widget.get();
-    w->resize(horizontal ? QSize(200, 30) : QSize(30, 200));
+    setContentsLength(w, horizontal, 190);
     bar.set(QColor::fromHsv(200, 150, 100, 100));
     const QRect r = w->contentsRect();
     const int length = horizontal ? r.width() : r.height();
+    QCOMPARE(length, 190);
     auto at = [&](int offset) {
         return horizontal ? QPoint(r.left() + offset, r.center().y()) : QPoint(r.center().x(), r.top() + offset);
     };
@@ -79,10 +96,12 @@ void WColorBarTest::clickMapsTheContentsToTheValue()
     QCOMPARE(bar.value(), 255);
     sendMouse(w, QEvent::MouseButtonPress, at(length - 1));
     QCOMPARE(bar.value(), 0);
-    // A quarter of the way: 255 - q * 255 / (length - 1).
-    const int q = (length - 1) / 4;
-    sendMouse(w, QEvent::MouseMove, at(q));
-    QCOMPARE(bar.value(), 255 - q * 255 / (length - 1));
+    // Offsets over a span of 189: 100 x 255 / 189 = 134.9 and 188 x 255 / 189 =
+    // 253.7, both truncated.
+    sendMouse(w, QEvent::MouseMove, at(100));
+    QCOMPARE(bar.value(), 121);
+    sendMouse(w, QEvent::MouseMove, at(188));
+    QCOMPARE(bar.value(), 2);
     sendMouse(w, QEvent::MouseMove, at(-40));
     QCOMPARE(bar.value(), 255);
     sendMouse(w, QEvent::MouseMove, at(length + 40));
@@ -139,16 +158,15 @@ void WColorBarTest::wheelStepsOneValuePerNotch()
 void WColorBarTest::brightnessPictureShowsTheValueOfEachRow()
 {
     WColorLuminance bar;
-    bar.resize(30, 120);
+    setContentsLength(&bar, false, 110);
     bar.SetValue(QColor::fromHsv(120, 200, 50, 80));
     const QImage image = shot(&bar);
     const QRect r = bar.contentsRect();
-    const int h = r.height();
-    for (int y = 0; y < h; ++y) {
-        const int n = qBound(0, 255 - y * 255 / (h - 1), 255);
-        const QRgb expected = QColor::fromHsv(120, 200, n, 255).rgb();
-        QCOMPARE(image.pixel(r.left(), r.top() + y), expected);
-        QCOMPARE(image.pixel(r.right(), r.top() + y), expected);
+    QCOMPARE(r.height(), 110);
+    for (const RowValue& row : kRowValues) {
+        const QRgb expected = QColor::fromHsv(120, 200, row.value, 255).rgb();
+        QCOMPARE(image.pixel(r.left(), r.top() + row.offset), expected);
+        QCOMPARE(image.pixel(r.right(), r.top() + row.offset), expected);
     }
     // The picture follows the colour.
     bar.SetValue(QColor::fromHsv(0, 255, 50));
@@ -158,15 +176,13 @@ void WColorBarTest::brightnessPictureShowsTheValueOfEachRow()
 void WColorBarTest::horizontalBrightnessPictureRunsAlongX()
 {
     WColorLuminance bar(true);
-    bar.resize(120, 30);
+    setContentsLength(&bar, true, 110);
     bar.SetValue(QColor::fromHsv(240, 255, 50));
     const QImage image = shot(&bar);
     const QRect r = bar.contentsRect();
-    const int w = r.width();
-    for (int x = 0; x < w; ++x) {
-        const int n = qBound(0, 255 - x * 255 / (w - 1), 255);
-        QCOMPARE(image.pixel(r.left() + x, r.bottom()), QColor::fromHsv(240, 255, n).rgb());
-    }
+    QCOMPARE(r.width(), 110);
+    for (const RowValue& column : kRowValues)
+        QCOMPARE(image.pixel(r.left() + column.offset, r.bottom()), QColor::fromHsv(240, 255, column.value).rgb());
 }
 
 void WColorBarTest::alphaPictureIsAGradientOverBands()
@@ -192,11 +208,12 @@ void WColorBarTest::indicatorPointsAtTheValue_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<int>("value");
-    QTest::newRow("luminance vertical 128") << "luminance" << false << 128;
-    QTest::newRow("alpha vertical 255") << "alpha" << false << 255;
-    QTest::newRow("alpha vertical 40") << "alpha" << false << 40;
-    QTest::newRow("luminance horizontal 64") << "luminance" << true << 64;
-    QTest::newRow("alpha horizontal 200") << "alpha" << true << 200;
+    QTest::addColumn<int>("at");  // from the contents' start: (255 - value) x 139 / 255, truncated
+    QTest::newRow("luminance vertical 128") << "luminance" << false << 128 << 69;
+    QTest::newRow("alpha vertical 255") << "alpha" << false << 255 << 0;
+    QTest::newRow("alpha vertical 40") << "alpha" << false << 40 << 117;
+    QTest::newRow("luminance horizontal 64") << "luminance" << true << 64 << 104;
+    QTest::newRow("alpha horizontal 200") << "alpha" << true << 200 << 29;  // 29.98
 }
 
 void WColorBarTest::indicatorPointsAtTheValue()
@@ -204,20 +221,21 @@ void WColorBarTest::indicatorPointsAtTheValue()
     QFETCH(QString, kind);
     QFETCH(bool, horizontal);
     QFETCH(int, value);
+    QFETCH(int, at);
     Bar bar = makeBar(kind, horizontal);
     QFrame* w = bar.widget.get();
-    w->resize(horizontal ? QSize(150, 30) : QSize(30, 150));
+    setContentsLength(w, horizontal, 140);
     bar.set(QColor::fromHsv(0, 0, value, value));
     const QImage image = shot(w);
     const QRect r = w->contentsRect();
     const QRgb ink = w->palette().color(QPalette::WindowText).rgb();
     if (horizontal) {
-        const int x = r.left() + (255 - value) * (r.right() - r.left()) / 255;
+        const int x = r.left() + at;
         QCOMPARE(image.pixel(x, w->height() - 5), ink);
         QVERIFY(image.pixel(x - 2, w->height() - 5) != ink);
         QCOMPARE(image.pixel(x - 2, w->height() - 2), ink);
     } else {
-        const int y = r.top() + (255 - value) * (r.bottom() - r.top()) / 255;
+        const int y = r.top() + at;
         QCOMPARE(image.pixel(w->width() - 5, y), ink);
         QVERIFY(image.pixel(w->width() - 5, y - 2) != ink);
         QCOMPARE(image.pixel(w->width() - 2, y - 2), ink);
