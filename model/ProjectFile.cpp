@@ -97,16 +97,27 @@ bool writeDocument(const QDomDocument& document, const QString& path, QString* e
     const QByteArray bytes = document.toByteArray(1);
     QSaveFile file(path);
     bool done = file.open(QIODevice::WriteOnly);
+    // The cause is taken before cancelWriting, which puts its own text in
+    // its place.
+    QString cause = done ? QString() : file.errorString();
     if (done)
     {
         done = file.write(bytes) == bytes.size();
+        if (!done)
+        {
+            cause = file.errorString();
+            file.cancelWriting();
+        }
         // commit flushes and renames; on any failure the old file stays.
-        done = done ? file.commit() : (file.cancelWriting(), false);
+        else if (!file.commit())
+        {
+            done = false;
+            cause = file.errorString();
+        }
     }
     if (!done && error)
     {
-        *error = QCoreApplication::translate("OrbistoTour", "Can't create file:") +
-                 QString(" %1\n%2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("OrbistoTour", "Can't create file:") + QString(" %1\n%2").arg(path, cause);
     }
     return done;
 }
