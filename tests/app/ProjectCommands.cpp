@@ -502,7 +502,7 @@ private slots:
         w->on_actionSave_Project_triggered();
 
         QCOMPARE(prompts.of("critical").size(), 1);
-        QVERIFY(prompts.of("critical")[0].text.startsWith("Can't create file: " + target));
+        QCOMPARE(prompts.of("critical")[0].text, "Can't create file: " + target + "\nNo space left on device");
         QCOMPARE(bytesOf(target), old);
         QCOMPARE(w->project->fileName, target);
         QVERIFY(w->modified);
