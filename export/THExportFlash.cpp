@@ -92,14 +92,14 @@ void OpenSource(QFile& file, const QString& path, int line)
 }
 
 // The next piece of an open source; false at its end.
-bool ReadPiece(QFile& file, QByteArray& piece, const std::atomic<bool>& cancel, int line)
+bool ReadPiece(QFile& file, const QString& path, QByteArray& piece, const std::atomic<bool>& cancel, int line)
 {
     if (cancel.load())
         throw Cancelled();
     piece.resize(int(kPiece));
     const qint64 n = file.read(piece.data(), kPiece);
     if (n < 0)
-        CantOpen(file.fileName(), line);
+        CantOpen(path, line);
     piece.resize(int(n));
     return n > 0;
 }
@@ -110,7 +110,7 @@ QByteArray ReadWhole(const QString& path, const std::atomic<bool>& cancel, int l
     OpenSource(file, path, line);
     QByteArray bytes;
     QByteArray piece;
-    while (ReadPiece(file, piece, cancel, line))
+    while (ReadPiece(file, path, piece, cancel, line))
         bytes += piece;
     return bytes;
 }
@@ -172,7 +172,7 @@ void CopySource(const QString& source, const QString& path, const std::atomic<bo
     QByteArray piece;
     try
     {
-        while (ReadPiece(in, piece, cancel, line))
+        while (ReadPiece(in, source, piece, cancel, line))
             if (out.write(piece) != piece.size())
                 CantCopy(source, path, line);
         if (!out.flush())
@@ -375,7 +375,8 @@ private:
         QSet<QString> documents{names.documentName};
         for (auto it = byteMap.cbegin(); it != byteMap.cend(); ++it)
             documents.insert(it.key());
-        QByteArray page = ReadWhole(TemplatePath(project.Html, pagePath, job.outputPath, documents), job.cancelFlag(), 929);
+        const QString templatePath = TemplatePath(project.Html, pagePath, job.outputPath, documents);
+        QByteArray page = ReadWhole(templatePath, job.cancelFlag(), 929);
         const int end = page.indexOf('\0');
         if (end >= 0)
             page.truncate(end);
