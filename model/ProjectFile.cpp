@@ -98,11 +98,21 @@ bool writeDocument(const QDomDocument& document, const QString& path, QString* e
     QSaveFile file(path);
     bool done = file.open(QIODevice::WriteOnly);
     // The cause is taken before cancelWriting, which puts its own text in
-    // its place.
+    // its place. A write cut short sets no error: the rest is written again,
+    // and that write fails with the cause. The buffer is flushed before
+    // commit, whose closing loses the flush's text.
     QString cause = done ? QString() : file.errorString();
     if (done)
     {
-        done = file.write(bytes) == bytes.size();
+        qint64 written = 0;
+        while (written < bytes.size())
+        {
+            const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        done = written == bytes.size() && file.flush();
         if (!done)
         {
             cause = file.errorString();
