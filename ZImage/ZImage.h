@@ -310,7 +310,7 @@ PrimitiveStatus InitPrimitiveLibrary();
 
 // Puts a save quality into the kit's save parameters for format (lower-case,
 // long names: "jpeg", "png", "tiff", "hdri", "exr"); -1 changes nothing.
-// jpeg: Quality = quality * 8 + 4 (10 gives 84); png: zlib level = quality;
+// jpeg: Quality = quality * 8 + 4 clamped to 0..100 (10 gives 84); png: zlib level = quality;
 // tiff: 1 none, 2 LZW, 3 ZIP, others keep the default; hdri: run-length switch
 // = quality; exr: compression quality - 1 for 1 to 8, else 4.
 void SetSaveQuality(const std::string& format, int quality, GflSaveParams* params);

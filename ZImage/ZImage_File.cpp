@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -144,7 +145,8 @@ void SetSaveQuality(const std::string& format, int quality, GflSaveParams* param
         return;
     if (format == "jpeg")
     {
-        params->Quality = static_cast<int16_t>(quality * 8 + 4);
+        // Wide enough for any int; the kit takes 0 to 100.
+        params->Quality = static_cast<int16_t>(std::clamp<int64_t>(int64_t(quality) * 8 + 4, 0, 100));
     }
     else if (format == "png" || format == "hdri")
     {

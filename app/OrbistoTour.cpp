@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
@@ -51,6 +52,10 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     // Qt 5 shows a progress dialog on its own four seconds after it is built;
     // this one shows only while a job runs.
     progressDialog.reset();
+    // Its label shows file paths and panorama names as they are.
+    auto* progressLabel = new QLabel(&progressDialog);
+    progressLabel->setTextFormat(Qt::PlainText);
+    progressDialog.setLabel(progressLabel);
 
     ui.setupUi(this);
 
@@ -310,7 +315,10 @@ void OrbistoTour::setCurrentDirectory(const QDir& directory)
 void OrbistoTour::updateWindowTitle()
 {
     // No project while an open job reads its file.
-    const QString name = project ? QFileInfo(project->fileName).fileName() : QString();
+    // "[*]" in a title is Qt's mark for the modified state; doubled it is
+    // shown as written.
+    QString name = project ? QFileInfo(project->fileName).fileName() : QString();
+    name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     setWindowTitle(baseTitle + " " + name + " " + (modified ? "*" : ""));
 }
 

@@ -1,5 +1,7 @@
 #include "Prompts.h"
 
+#include "widgets/PlainText.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -26,14 +28,14 @@ QString Prompts::saveFileName(QWidget* parent, const QString& title, const QStri
 
 void Prompts::critical(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    PlainMessageBox(QMessageBox::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 QMessageBox::StandardButton Prompts::question(QWidget* parent, const QString& title, const QString& text,
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton)
 {
-    return QMessageBox::question(parent, title, text, buttons, defaultButton);
+    return PlainMessageBox(QMessageBox::Question, parent, title, text, buttons, defaultButton);
 }
 
 Prompts& Prompts::current()

@@ -71,16 +71,24 @@ QPointF fromSphere(const QPoint3DF& u, double xm, const Frame& frame)
     return QPointF(x, y);
 }
 
-QVector<QPointF> arcPoints(const QPointF& a, const QPointF& b, const Frame& frame)
+int arcSegments(qint64 edges)
 {
+    if (edges <= 0)
+        return kArcSegments;
+    return int(std::clamp<qint64>(kArcPointBudget / edges, 1, kArcSegments));
+}
+
+QVector<QPointF> arcPoints(const QPointF& a, const QPointF& b, const Frame& frame, int s)
+{
+    s = std::max(s, 1);
     QVector<QPointF> points;
-    points.reserve(kArcSegments);
+    points.reserve(s);
     const double xm = (a.x() + b.x()) / 2;
     const QPoint3DF da = toSphere(a, xm, frame);
     const QPoint3DF db = toSphere(b, xm, frame);
-    const QPoint3DF step{(db.x - da.x) / kArcSegments, (db.y - da.y) / kArcSegments, (db.z - da.z) / kArcSegments};
+    const QPoint3DF step{(db.x - da.x) / s, (db.y - da.y) / s, (db.z - da.z) / s};
     QPoint3DF c = da;
-    for (int k = 1; k < kArcSegments; ++k)
+    for (int k = 1; k < s; ++k)
     {
         c.x += step.x;
         c.y += step.y;
@@ -88,7 +96,7 @@ QVector<QPointF> arcPoints(const QPointF& a, const QPointF& b, const Frame& fram
         const double len = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
         if (len < kTiny || !std::isfinite(len))
         {
-            const double t = double(k) / kArcSegments;
+            const double t = double(k) / s;
             points.append(QPointF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t));
             continue;
         }
@@ -98,27 +106,28 @@ QVector<QPointF> arcPoints(const QPointF& a, const QPointF& b, const Frame& fram
     return points;
 }
 
-QVector<QPointF> polylinePoints(const QVector<QPointF>& points, const Frame& frame)
+QVector<QPointF> polylinePoints(const QVector<QPointF>& points, const Frame& frame, int s)
 {
+    s = std::max(s, 1);
     QVector<QPointF> out;
     if (points.isEmpty())
         return out;
-    out.reserve(1 + kArcSegments * points.size());
+    out.reserve(1 + s * points.size());
     out.append(points[0]);
     for (int i = 0; i + 1 < points.size(); ++i)
-        out += arcPoints(points[i], points[i + 1], frame);
+        out += arcPoints(points[i], points[i + 1], frame, s);
     return out;
 }
 
-QVector<QPointF> polygonPoints(const QVector<QPointF>& points, const Frame& frame)
+QVector<QPointF> polygonPoints(const QVector<QPointF>& points, const Frame& frame, int s)
 {
-    QVector<QPointF> out = polylinePoints(points, frame);
+    QVector<QPointF> out = polylinePoints(points, frame, s);
     if (points.size() >= 2)
-        out += arcPoints(points.last(), points.first(), frame);
+        out += arcPoints(points.last(), points.first(), frame, s);
     return out;
 }
 
-QVector<QPointF> normalisedPolygonPoints(const QVector<QPointF>& points, double hfov, double vfov, double phi)
+QVector<QPointF> normalisedPolygonPoints(const QVector<QPointF>& points, double hfov, double vfov, double phi, int s)
 {
     // A picture of 2 x 2 pixels has spans of 1: its screen is the normalised
     // picture itself.
@@ -127,7 +136,7 @@ QVector<QPointF> normalisedPolygonPoints(const QVector<QPointF>& points, double 
     unit.hfov = hfov;
     unit.vfov = vfov;
     unit.phi = phi;
-    return polygonPoints(points, unit);
+    return polygonPoints(points, unit, s);
 }
 
 void toScreen(const QVector<QPointF>& normalised, const QRect& picture, QVector<QPointF>& out)

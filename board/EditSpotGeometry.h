@@ -15,8 +15,14 @@ namespace EditSpotGeometry
 {
 
 constexpr double kPi = 3.141592653589793;
-// Steps per polygon edge, also the stride between vertices in an outline.
+// Steps per polygon edge at most, also the stride between vertices in an
+// outline built with that many.
 constexpr int kArcSegments = 50;
+// Outline points the editor builds for one panorama at most, while its edges
+// are fewer: a project file may hold millions of points, and 50 for each
+// would ask for gigabytes. Each point is kept twice (normalised and on the
+// screen), 16 bytes each.
+constexpr qint64 kArcPointBudget = qint64(1) << 19;
 // Handles are squares of 2 x 4 + 1 pixels centred on their point.
 constexpr int kHandleRadius = 4;
 // Squared pixel distance below which the pointer catches a vertex or handle.
@@ -54,22 +60,28 @@ QPointF toNormalised(const QPointF& s, const QRect& picture);
 QPoint3DF toSphere(const QPointF& s, double xm, const Frame& frame);
 QPointF fromSphere(const QPoint3DF& u, double xm, const Frame& frame);
 
-// The great-circle edge from a to b: 50 points, without a, ending exactly on
-// b. A step whose chord passes through the centre takes the straight screen
-// interpolation instead.
-QVector<QPointF> arcPoints(const QPointF& a, const QPointF& b, const Frame& frame);
-// p0 and the arcs between consecutive points: 1 + 50 (n - 1) points.
-QVector<QPointF> polylinePoints(const QVector<QPointF>& points, const Frame& frame);
-// The polyline closed by the arc back to p0 when n >= 2: 1 + 50 n points,
-// vertex k at 50 k, the last repeating vertex 0. No points give none.
-QVector<QPointF> polygonPoints(const QVector<QPointF>& points, const Frame& frame);
+// Steps per edge for outlines of that many edges in all: kArcSegments while
+// they stay within kArcPointBudget, fewer above, never less than 1 (the
+// vertices alone).
+int arcSegments(qint64 edges);
+
+// The great-circle edge from a to b in s steps: s points, without a, ending
+// exactly on b. A step whose chord passes through the centre takes the
+// straight screen interpolation instead.
+QVector<QPointF> arcPoints(const QPointF& a, const QPointF& b, const Frame& frame, int s = kArcSegments);
+// p0 and the arcs between consecutive points: 1 + s (n - 1) points.
+QVector<QPointF> polylinePoints(const QVector<QPointF>& points, const Frame& frame, int s = kArcSegments);
+// The polyline closed by the arc back to p0 when n >= 2: 1 + s n points,
+// vertex k at s k, the last repeating vertex 0. No points give none.
+QVector<QPointF> polygonPoints(const QVector<QPointF>& points, const Frame& frame, int s = kArcSegments);
 
 // The outline of polygonPoints for normalised vertices, in normalised
 // coordinates. It depends on the fields and the vertical offset only: any
 // picture rectangle maps it to that rectangle's screen outline (the vertices
 // exactly, the arc points to the last bits), so a zoom or scroll need not
 // rebuild it.
-QVector<QPointF> normalisedPolygonPoints(const QVector<QPointF>& points, double hfov, double vfov, double phi);
+QVector<QPointF> normalisedPolygonPoints(const QVector<QPointF>& points, double hfov, double vfov, double phi,
+                                         int s = kArcSegments);
 // Each normalised point mapped to the screen, into out (resized to fit).
 void toScreen(const QVector<QPointF>& normalised, const QRect& picture, QVector<QPointF>& out);
 

@@ -5,6 +5,7 @@
 #include "board/GfxPano.h"
 #include "board/GfxSpot.h"
 #include "board/ZoomFactor.h"
+#include "widgets/PlainText.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -270,7 +271,7 @@ bool UICentral::event(QEvent* e)
         const QHelpEvent* help = static_cast<QHelpEvent*>(e);
         const int i = indexAt(help->pos());
         if (i >= 0)
-            QToolTip::showText(mapToGlobal(help->pos()), items[i]->pano->name(), this);
+            QToolTip::showText(mapToGlobal(help->pos()), PlainToolTip(items[i]->pano->name()), this);
         else
             QToolTip::showText(QPoint(0, 0), QString());
     }

@@ -39,14 +39,14 @@ QRectF Handle(const QPointF& s)
 // The outline as painted: the vertices and the arc points at least 2 pixels
 // from the last one kept. Sub-pixel steps cost the stroker much and show
 // nothing; the cache keeps every point for the hit tests.
-QPolygonF Thinned(const QPolygonF& outline)
+QPolygonF Thinned(const QPolygonF& outline, int steps)
 {
     QPolygonF kept;
     kept.reserve(outline.size());
     for (int i = 0; i < outline.size(); ++i)
     {
         const QPointF& p = outline[i];
-        if (i % kArcSegments == 0 || i + 1 == outline.size() || kept.isEmpty())
+        if (i % steps == 0 || i + 1 == outline.size() || kept.isEmpty())
             kept.append(p);
         else
         {
@@ -95,11 +95,11 @@ bool SamePoints(const QPolygonF& a, const QPolygonF& b)
     return true;
 }
 
-// Vertices of an outline: every 50th point.
-QPolygonF Vertices(const QPolygonF& outline)
+// Vertices of an outline built in steps steps per edge: every steps-th point.
+QPolygonF Vertices(const QPolygonF& outline, int steps)
 {
     QPolygonF vertices;
-    for (int i = 0; i < outline.size(); i += kArcSegments)
+    for (int i = 0; i < outline.size(); i += steps)
         vertices.append(outline[i]);
     return vertices;
 }
@@ -321,8 +321,15 @@ void WEditSpot::updateView(QRect r)
     const Frame f = frame();
     horizonY = f.horizonY();
 
-    // Outlines kept from the last view are reused while their spot's points
-    // and the fields are unchanged; those of spots gone are dropped.
+    // Fewer steps per edge when the panorama's outlines are long, so that
+    // the points kept stay within the budget.
+    qint64 edges = 0;
+    for (auto it = polygonCache.cbegin(); it != polygonCache.cend(); ++it)
+        edges += it.key()->Point.size() >= 2 ? it.key()->Point.size() : 0;
+    arcSteps = arcSegments(edges);
+
+    // Outlines kept from the last view are reused while their spot's points,
+    // the fields and the steps are unchanged; those of spots gone are dropped.
     QHash<ORTSpot*, NormalisedOutline> outlines;
     outlines.reserve(polygonCache.size());
     for (auto it = polygonCache.begin(); it != polygonCache.end(); ++it)
@@ -331,7 +338,7 @@ void WEditSpot::updateView(QRect r)
         auto known = normalisedOutlines.find(it.key());
         NormalisedOutline& built = outlines[it.key()];
         if (known != normalisedOutlines.end() && known->hfov == hfov && known->vfov == vfov && known->phi == phi
-            && SamePoints(known->points, points))
+            && known->steps == arcSteps && SamePoints(known->points, points))
             built = *known;
         else
         {
@@ -339,7 +346,8 @@ void WEditSpot::updateView(QRect r)
             built.hfov = hfov;
             built.vfov = vfov;
             built.phi = phi;
-            built.outline = normalisedPolygonPoints(points, hfov, vfov, phi);
+            built.steps = arcSteps;
+            built.outline = normalisedPolygonPoints(points, hfov, vfov, phi, arcSteps);
         }
         toScreen(built.outline, picture, it.value());
     }
@@ -468,11 +476,11 @@ void WEditSpot::resizeEvent(QResizeEvent* event)
 
 void WEditSpot::drawOutline(QPainter& p, const QPolygonF& outline, bool dots, const QPen& pen)
 {
-    p.drawPolygon(Thinned(outline), Qt::OddEvenFill);
+    p.drawPolygon(Thinned(outline, arcSteps), Qt::OddEvenFill);
     if (dots)
     {
         p.setPen(Pen(kBlack, 3));
-        p.drawPoints(Vertices(outline));
+        p.drawPoints(Vertices(outline, arcSteps));
         p.setPen(pen);
     }
 }
@@ -566,7 +574,7 @@ void WEditSpot::paintEvent(QPaintEvent* event)
             // A new polygon: its edges so far and the pointer.
             QPolygonF open = vertices;
             open.append(editScreen[0]);
-            p.drawPolyline(QPolygonF(polylinePoints(open, frame())));
+            p.drawPolyline(QPolygonF(polylinePoints(open, frame(), arcSteps)));
             p.setPen(Pen(kBlack, 3));
             p.drawPoints(open);
         }
@@ -580,7 +588,7 @@ void WEditSpot::paintEvent(QPaintEvent* event)
                 QPolygonF moved = vertices;
                 if (hoverIndex >= 0 && hoverIndex < moved.size())
                     moved[hoverIndex] = editScreen[0];
-                p.drawPolygon(QPolygonF(polygonPoints(moved, frame())), Qt::OddEvenFill);
+                p.drawPolygon(QPolygonF(polygonPoints(moved, frame(), arcSteps)), Qt::OddEvenFill);
                 p.setPen(Pen(kBlack, 3));
                 p.drawPoints(moved);
             }

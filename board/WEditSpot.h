@@ -128,6 +128,9 @@ private:
     QPolygonF editScreen;
     QPolygonF editNormalised;
     QMap<ORTSpot*, QPolygonF> polygonCache;
+    // Steps per edge of every cached outline (EditSpotGeometry::arcSegments
+    // of the panorama's edges, set by updateView), also their vertex stride.
+    int arcSteps = EditSpotGeometry::kArcSegments;
     // Per polygon spot, its outline in normalised coordinates and what it was
     // built from. The outline does not depend on the zoom or scroll, so
     // updateView rebuilds it only when the spot's points or the fields have
@@ -136,6 +139,7 @@ private:
     {
         QPolygonF points;
         double hfov = 0, vfov = 0, phi = 0;
+        int steps = 0;
         QVector<QPointF> outline;
     };
     QHash<ORTSpot*, NormalisedOutline> normalisedOutlines;

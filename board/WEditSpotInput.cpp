@@ -212,14 +212,14 @@ void WEditSpot::searchHover(const QPoint& at)
             if (!b1.contains(box) && !b2.contains(box))
                 continue;
             for (const QPointF& t : tests)
-                for (int i = 0; i < outline.size(); i += kArcSegments)
+                for (int i = 0; i < outline.size(); i += arcSteps)
                 {
                     const double d = SquaredDistance(outline[i], t);
                     if (d < best)
                     {
                         best = d;
                         hoverSpot = it.key();
-                        hoverIndex = i / kArcSegments;
+                        hoverIndex = i / arcSteps;
                     }
                 }
         }
@@ -329,7 +329,7 @@ void WEditSpot::mousePressEvent(QMouseEvent* event)
                 editScreen.translate(-W * panOffset, 0);
             editScreen.removeFirst();
             const QPolygonF points = editNormalised;
-            const QPolygonF outline = editScreen.size() >= 3 ? QPolygonF(polygonPoints(editScreen, frame())) : QPolygonF();
+            const QPolygonF outline = editScreen.size() >= 3 ? QPolygonF(polygonPoints(editScreen, frame(), arcSteps)) : QPolygonF();
             editScreen.clear();
             editNormalised.clear();
             if (points.size() >= 3)
@@ -429,7 +429,7 @@ void WEditSpot::moveVertex(const QPointF& at, const PointerPoint& to)
     editScreen.removeFirst();
     ORTSpot* spot = hoverSpot;
     const QPolygonF moved = points;
-    polygonCache.insert(spot, QPolygonF(polygonPoints(editScreen, frame())));
+    polygonCache.insert(spot, QPolygonF(polygonPoints(editScreen, frame(), arcSteps)));
     spot->setPoints(moved);
 }
 

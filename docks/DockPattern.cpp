@@ -5,6 +5,8 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QIcon>
+#include "widgets/PlainText.h"
+
 #include <QMessageBox>
 #include <QToolBar>
 #include <QVariant>
@@ -204,7 +206,7 @@ void critical(QWidget* parent, const QString& title, const QString& text)
         criticalSeam()(parent, title, text);
         return;
     }
-    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    PlainMessageBox(QMessageBox::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 } // namespace DockPattern

@@ -1,6 +1,7 @@
 #include "docks/UIProjectProperties.h"
 
 #include "docks/DockPattern.h"
+#include "widgets/PlainText.h"
 #include "widgets/UIHelp.h"
 
 #include <QAction>
@@ -118,7 +119,8 @@ void UIProjectProperties::selectTemplate(const QString& name)
         // project keeps it; the export refuses it until the file is there.
         box->addItem(name);
         index = box->count() - 1;
-        box->setItemData(index, tr("The template file is missing from %1").arg(templateFolder()), Qt::ToolTipRole);
+        box->setItemData(index, PlainToolTip(tr("The template file is missing from %1").arg(templateFolder())),
+                         Qt::ToolTipRole);
         missingTemplate = index;
     }
     box->setCurrentIndex(index);

@@ -17,7 +17,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -57,14 +62,64 @@ struct Text
 
 const uint8_t* Bytes(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
 
-QByteArray ReadWhole(const QString& path, int line)
+// Read and copied in pieces of this size, the cancel flag looked at before each.
+constexpr qint64 kPiece = 1 << 20;
+
+// Thrown when a cancel is seen inside a read or a copy; the run ends quietly.
+struct Cancelled
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+};
+
+// Opens a file the project or the program names, only when it is a regular file
+// once links are followed: a FIFO would block the job and a device never end.
+// The file is opened without waiting and its type taken from the open file, so
+// that nothing can be swapped in between. Resources are opened as they are.
+void OpenSource(QFile& file, const QString& path, int line)
+{
+    file.setFileName(path);
+    if (path.startsWith(QLatin1Char(':')))
+    {
+        if (!file.open(QIODevice::ReadOnly))
+            CantOpen(path, line);
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        if (fd >= 0)
+            ::close(fd);
         CantOpen(path, line);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    {
+        ::close(fd);
         CantOpen(path, line);
+    }
+}
+
+// The next piece of an open source; false at its end.
+bool ReadPiece(QFile& file, const QString& path, QByteArray& piece, const std::atomic<bool>& cancel, int line)
+{
+    if (cancel.load())
+        throw Cancelled();
+    piece.resize(int(kPiece));
+    const qint64 n = file.read(piece.data(), kPiece);
+    if (n < 0)
+        CantOpen(path, line);
+    piece.resize(int(n));
+    return n > 0;
+}
+
+QByteArray ReadWhole(const QString& path, const std::atomic<bool>& cancel, int line)
+{
+    QFile file;
+    OpenSource(file, path, line);
+    QByteArray bytes;
+    QByteArray piece;
+    while (ReadPiece(file, path, piece, cancel, line))
+        bytes += piece;
     return bytes;
 }
 
@@ -99,6 +154,44 @@ void WriteNew(const QString& path, const QByteArray& bytes, int line)
         CantCreate(path, line);
     }
     QFile::setPermissions(path, kPermissions);
+}
+
+// Copies a source to a prepared destination in pieces; a copy not finished,
+// also by a cancel, is removed.
+void CopySource(const QString& source, const QString& path, const std::atomic<bool>& cancel, int line)
+{
+    QFile in;
+    try
+    {
+        OpenSource(in, source, line);
+    }
+    catch (const ZException&)
+    {
+        // Something that is there but not a file is named as such; a file
+        // that can't be read keeps the copy's message.
+        const QFileInfo info(source);
+        if (info.exists() && !info.isFile())
+            throw;
+        CantCopy(source, path, line);
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        CantCopy(source, path, line);
+    QByteArray piece;
+    try
+    {
+        while (ReadPiece(in, source, piece, cancel, line))
+            if (out.write(piece) != piece.size())
+                CantCopy(source, path, line);
+        if (!out.flush())
+            CantCopy(source, path, line);
+    }
+    catch (...)
+    {
+        out.remove();
+        throw;
+    }
+    out.close();
 }
 
 // Writes the bytes to a temporary file beside path and renames it over path,
@@ -211,7 +304,7 @@ private:
 
     void openViewer()
     {
-        const QByteArray bytes = ReadWhole(kViewerSwf, 118);
+        const QByteArray bytes = ReadWhole(kViewerSwf, job.cancelFlag(), 118);
         viewer.movie = swfOpen(Bytes(bytes), uint32_t(bytes.size()));
         if (!viewer.movie)
             CantOpen(kViewerSwf, 118);
@@ -238,7 +331,7 @@ private:
         for (auto it = map.cbegin(); it != map.cend(); ++it)
         {
             const QString name = names.dataFolderName + it.key();
-            AddFrame(viewer.movie, name, ReadWhole(it.value(), line));
+            AddFrame(viewer.movie, name, ReadWhole(it.value(), job.cancelFlag(), line));
             fileList += name + ";";
         }
     }
@@ -252,14 +345,14 @@ private:
             const QString path = names.outputFolder + "/" + names.dataFolderName + it.key();
             PrepareDestination(path, 838, 849);
             if (source.contains(":/KRPano/"))
-                WriteNew(path, ReadWhole(source, 838), 838);
+                WriteNew(path, ReadWhole(source, job.cancelFlag(), 838), 838);
             else if (written.contains(source))
             {
                 if (!QFile::rename(source, path))
                     CantCopy(source, path, 870);
             }
-            else if (!QFile::copy(source, path))
-                CantCopy(source, path, 880);
+            else
+                CopySource(source, path, job.cancelFlag(), 880);
             QFile::setPermissions(path, kPermissions);
         }
     }
@@ -292,7 +385,8 @@ private:
         QSet<QString> documents{names.documentName};
         for (auto it = byteMap.cbegin(); it != byteMap.cend(); ++it)
             documents.insert(it.key());
-        QByteArray page = ReadWhole(TemplatePath(project.Html, pagePath, job.outputPath, documents), 929);
+        const QString templatePath = TemplatePath(project.Html, pagePath, job.outputPath, documents);
+        QByteArray page = ReadWhole(templatePath, job.cancelFlag(), 929);
         const int end = page.indexOf('\0');
         if (end >= 0)
             page.truncate(end);
@@ -334,6 +428,9 @@ void THExportFlash::run()
     {
         ExportRun run(*this, *project);
         run.exportTour();
+    }
+    catch (const Cancelled&)
+    {
     }
     catch (const ZException& e)
     {

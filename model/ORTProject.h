@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QDir;
 class QDomDocument;
 class QDomElement;
@@ -43,8 +45,16 @@ public:
     // skipped when one is given (links to it end unlinked, "First" naming it
     // falls back to the first panorama); without a list it throws ZException
     // and nothing of the project survives. Each panorama's index is its
-    // number in the file, which the board positions follow.
-    ORTProject(const QDir& projectFolder, const QDomElement& projectElement, QStringList* skipped = nullptr);
+    // number in the file, which the board positions follow. step, when
+    // given, is told after each "Pano" element with the number read so far;
+    // its false stops the reading, and the constructor throws ReadStopped
+    // with nothing of the project left.
+    using ReadStep = std::function<bool(int read)>;
+    struct ReadStopped
+    {
+    };
+    ORTProject(const QDir& projectFolder, const QDomElement& projectElement, QStringList* skipped = nullptr,
+               const ReadStep& step = ReadStep());
     // Cuts every connection of the project, its panoramas and hotspots first,
     // so their deletion reaches no receiver; then deletes the panoramas.
     ~ORTProject() override;

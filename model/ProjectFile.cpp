@@ -98,16 +98,37 @@ bool writeDocument(const QDomDocument& document, const QString& path, QString* e
     const QByteArray bytes = document.toByteArray(1);
     QSaveFile file(path);
     bool done = file.open(QIODevice::WriteOnly);
+    // The cause is taken before cancelWriting, which puts its own text in
+    // its place. A write cut short sets no error: the rest is written again,
+    // and that write fails with the cause. The buffer is flushed before
+    // commit, whose closing loses the flush's text.
+    QString cause = done ? QString() : file.errorString();
     if (done)
     {
-        done = file.write(bytes) == bytes.size();
+        qint64 written = 0;
+        while (written < bytes.size())
+        {
+            const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        done = written == bytes.size() && file.flush();
+        if (!done)
+        {
+            cause = file.errorString();
+            file.cancelWriting();
+        }
         // commit flushes and renames; on any failure the old file stays.
-        done = done ? file.commit() : (file.cancelWriting(), false);
+        else if (!file.commit())
+        {
+            done = false;
+            cause = file.errorString();
+        }
     }
     if (!done && error)
     {
-        *error = QCoreApplication::translate("OrbistoTour", "Can't create file:") +
-                 QString(" %1\n%2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("OrbistoTour", "Can't create file:") + QString(" %1\n%2").arg(path, cause);
     }
     return done;
 }

@@ -141,7 +141,7 @@ ORTPano::ORTPano(const QDir& projectFolder, const QDomElement& e, QStringList* s
     }
 }
 
-ORTProject::ORTProject(const QDir& projectFolder, const QDomElement& e, QStringList* skipped)
+ORTProject::ORTProject(const QDir& projectFolder, const QDomElement& e, QStringList* skipped, const ReadStep& step)
 {
     Html = e.attribute("Html");
     const QDomElement logo = e.firstChildElement("Logo");
@@ -180,6 +180,8 @@ ORTProject::ORTProject(const QDir& projectFolder, const QDomElement& e, QStringL
             }
             byNumber.append(pano);
             panoElements.append(p);
+            if (step && !step(byNumber.size()))
+                throw ReadStopped();
         }
     }
     catch (...)

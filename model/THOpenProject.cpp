@@ -27,24 +27,42 @@ void THOpenProject::run()
     if (!ProjectFile::readDocument(file, &document, &error))
         return handOverEmptyProject(error);
 
+    // Reading probes each panorama's picture, so the bar moves per panorama
+    // read and then per panorama placed; a cancel stops the reading too.
+    const QDomElement projectElement = ProjectFile::projectElement(document);
+    int count = 0;
+    for (QDomElement p = projectElement.firstChildElement("Pano"); !p.isNull(); p = p.nextSiblingElement("Pano"))
+        ++count;
+    emit setProgressMaximum(2 * count + 1);
+    const ORTProject::ReadStep step = [this](int read) {
+        emit setProgressValue(read);
+        return !cancelled();
+    };
+
     QStringList messages;
     ORTProject* project = nullptr;
     try
     {
-        project = new ORTProject(QFileInfo(file).absoluteDir(), ProjectFile::projectElement(document), &messages);
+        project = new ORTProject(QFileInfo(file).absoluteDir(), projectElement, &messages, step);
     }
     catch (const ZException& failure)
     {
         return handOverEmptyProject(QString::fromUtf8(failure.what()));
     }
+    catch (const ORTProject::ReadStopped&)
+    {
+        return handOverEmptyProject(QString());
+    }
     project->moveToThread(guiThread());
     m_window->setProject(project);
 
-    emit setProgressMaximum(project->panos.size() + 1);
-    emit setProgressValue(1);
+    // Panoramas left out are not placed.
+    if (project->panos.size() != count)
+        emit setProgressMaximum(count + project->panos.size() + 1);
+    emit setProgressValue(count + 1);
     const QVector<QPoint> positions = ProjectFile::boardPositions(document);
     JobBoard* board = m_window->board();
-    int done = 1;
+    int done = count + 1;
     bool cutShort = false;
     for (int i = 0; i < project->panos.size();)
     {

@@ -5,7 +5,10 @@
 // reader's message. Panoramas left out (picture or nadir gone, item failed)
 // are listed in the error text, and the project then keeps no file path, so
 // that a Save asks for a name instead of overwriting the file that still
-// holds them; the same after a cancel that left panoramas out.
+// holds them; the same after a cancel that left panoramas out. A cancel
+// while the file's panoramas are still being read gives an empty project
+// without a path. Progress: one step per panorama read, one after the
+// reading, one per panorama placed.
 #pragma once
 
 #include "model/THJob.h"

@@ -8,6 +8,8 @@
 #include "imagekit/FilePatches.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <tiffio.h>
 
 #include <QString>
@@ -173,6 +175,9 @@ TEST(ZImageFile, SetSaveQualityPerFormat)
         {"tiff", 3, 4, 70},  {"tiff", 4, 6, 70}, {"hdri", 0, 0, 70},  {"hdri", 1, 1, 70}, {"exr", 1, 0, 70},
         {"exr", 8, 7, 70},   {"exr", 0, 4, 70},  {"exr", 9, 4, 70},   {"psd", 5, 6, 70},  {"jpeg", -1, 6, 70},
         {"exr", -1, 6, 70},
+        // Outside the kit's 0 to 100, whatever the int: clamped, no overflow.
+        {"jpeg", 12, 6, 100}, {"jpeg", 150, 6, 100}, {"jpeg", 1 << 30, 6, 100}, {"jpeg", INT_MAX, 6, 100},
+        {"jpeg", -2, 6, 0},   {"jpeg", INT_MIN, 6, 0},
     };
     for (const Case& c : cases)
     {

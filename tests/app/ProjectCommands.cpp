@@ -14,6 +14,7 @@
 #include <QDomDocument>
 #include <QDropEvent>
 #include <QFileOpenEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QToolBar>
@@ -255,6 +256,28 @@ private slots:
         QCOMPARE(prompts.calls.size(), 1);
         QCOMPARE(w->windowTitle(), kBase + " tour.ort ");
         QVERIFY(bytesOf(folder + "/tour.ort").contains("Navigation=\"true\""));
+    }
+
+    // A file name and a panorama name are shown as written: "[*]" is no
+    // modified mark in the title, and markup in the progress label stays text.
+    void namesShownAsWritten()
+    {
+        const QString folder = freshFolder("title-marks");
+        PromptsDouble prompts;
+        TestWindow w;
+        QVERIFY(addPictures(*w, {m_pictures[0]}));
+        w->saveProject(folder + "/a[*]b.ort");
+        QVERIFY(!w->modified);
+        w->winId();  // the platform window, which shows the title Qt makes
+        QCOMPARE(w->windowHandle()->title(), kBase + " a[*]b.ort ");
+        w->project->setNavigation(true);
+        QCOMPARE(w->windowHandle()->title(), kBase + " a[*]b.ort *");
+
+        QLabel* label = w->progressDialog.findChild<QLabel*>();
+        QVERIFY(label);
+        w->progressDialog.setLabelText("<b>x</b>");
+        QCOMPARE(label->text(), QString("<b>x</b>"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
     // Modified project x command x answer.
@@ -502,7 +525,7 @@ private slots:
         w->on_actionSave_Project_triggered();
 
         QCOMPARE(prompts.of("critical").size(), 1);
-        QVERIFY(prompts.of("critical")[0].text.startsWith("Can't create file: " + target));
+        QCOMPARE(prompts.of("critical")[0].text, "Can't create file: " + target + "\nNo space left on device");
         QCOMPARE(bytesOf(target), old);
         QCOMPARE(w->project->fileName, target);
         QVERIFY(w->modified);

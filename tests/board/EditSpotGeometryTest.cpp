@@ -57,6 +57,35 @@ TEST(EditSpotGeometry, OutlineHoldsEveryVertexAtItsStride)
     }
 }
 
+// Long outlines get fewer steps per edge, so that a panorama's outline
+// points stay within the budget; the stride then follows the steps.
+TEST(EditSpotGeometry, StepsPerEdgeKeepLongOutlinesWithinTheBudget)
+{
+    const qint64 full = kArcPointBudget / kArcSegments;
+    EXPECT_EQ(arcSegments(0), kArcSegments);
+    EXPECT_EQ(arcSegments(4), kArcSegments);
+    EXPECT_EQ(arcSegments(full), kArcSegments);
+    EXPECT_EQ(arcSegments(full + 1), kArcSegments - 1);
+    EXPECT_EQ(arcSegments(100000), int(kArcPointBudget / 100000));
+    EXPECT_EQ(arcSegments(kArcPointBudget), 1);
+    EXPECT_EQ(arcSegments(qint64(1) << 40), 1);
+    for (qint64 edges : {qint64(1), full, full + 1, qint64(100000), kArcPointBudget / 2 + 1})
+        EXPECT_LE(arcSegments(edges) * edges, kArcPointBudget) << edges;
+
+    const Frame f = MakeFrame(QRect(0, 0, 1000, 500), 200, 100, 5);
+    const QVector<QPointF> input = {{100, 100}, {400, 120}, {380, 400}, {90, 300}};
+    for (int s : {1, 3})
+    {
+        const QVector<QPointF> outline = polygonPoints(input, f, s);
+        ASSERT_EQ(outline.size(), 1 + s * 4) << s;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(outline[s * k], input[k]) << s << " " << k;
+        EXPECT_EQ(outline.last(), input[0]);
+        EXPECT_EQ(polylinePoints(input, f, s).size(), 1 + s * 3);
+        EXPECT_EQ(arcPoints(input[0], input[1], f, s).size(), s);
+    }
+}
+
 TEST(EditSpotGeometry, ArcHasFiftyPointsWithoutStartEndingOnEnd)
 {
     const Frame f = MakeFrame(QRect(10, 20, 1000, 500));

@@ -30,6 +30,17 @@ struct WEditSpotTestAccess
     static int polygonCount(const WEditSpot& e) { return e.polygonCache.size(); }
     static QPolygonF outline(const WEditSpot& e, ORTSpot* spot) { return e.polygonCache.value(spot); }
     static int handleCount(const WEditSpot& e) { return e.pointHandles.size() + e.flareHandles.size(); }
+    // Every outline point the editor keeps: on the screen and normalised.
+    static qint64 cachedPoints(const WEditSpot& e)
+    {
+        qint64 n = 0;
+        for (const QPolygonF& outline : e.polygonCache)
+            n += outline.size();
+        for (const auto& built : e.normalisedOutlines)
+            n += built.outline.size();
+        return n;
+    }
+    static int arcSteps(const WEditSpot& e) { return e.arcSteps; }
     // Every cached outline point and handle square is finite.
     static bool cachesFinite(const WEditSpot& e)
     {

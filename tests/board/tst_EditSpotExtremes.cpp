@@ -4,7 +4,12 @@
 // and painted.
 #include "EditSpotTestSupport.h"
 
+#include "model/ORTProject.h"
 #include "model/ORTSpot.h"
+#include "model/ProjectFile.h"
+
+#include <QDir>
+#include <QDomDocument>
 
 #include <QtTest>
 
@@ -117,6 +122,62 @@ private slots:
                     QVERIFY(WEditSpotTestAccess::cachesFinite(*b.editor));
                     b.editor->render(&image);
                 }
+    }
+
+    // A hotspot of 100,000 points read from a project file opens and shows,
+    // and what the editor keeps for it, scaled up to a file at the reader's
+    // size limit, stays under a gigabyte. The scaling is linear, an upper
+    // bound: the outline budget is fixed, so longer outlines cost less per
+    // point.
+    void longOutlineFromAFileStaysWithinAGigabyte()
+    {
+        BareEditor b;
+        std::unique_ptr<ORTPano> picture(MakePano("long", 200, 100));
+        const int n = 100000;
+        QByteArray points;
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = 2 * EditSpotGeometry::kPi * i / n;
+            points += "<Point x=\"" + QByteArray::number(0.5 + 0.3 * std::cos(t), 'g', 17) + "\" y=\"" +
+                      QByteArray::number(0.5 + 0.3 * std::sin(t), 'g', 17) + "\"/>";
+        }
+        const QString path = QDir::tempPath() + "/long-outline.ort";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<OrbistoTour><Project><Pano File=\"" + picture->File.toUtf8() + "\"><Spot>" + points +
+                       "</Spot></Pano></Project><Gfx/></OrbistoTour>");
+        }
+        QDomDocument document;
+        QString error;
+        QVERIFY2(ProjectFile::readDocument(path, &document, &error), qPrintable(error));
+        ORTProject project(QDir::tempPath(), ProjectFile::projectElement(document));
+        QCOMPARE(project.panos.size(), 1);
+        ORTPano* pano = project.panos[0];
+        QCOMPARE(pano->spots[0]->Point.size(), n);
+
+        b.editor->editPano(pano);
+        QImage image(800, 500, QImage::Format_ARGB32_Premultiplied);
+        b.editor->render(&image);
+        const QPolygonF outline = WEditSpotTestAccess::outline(*b.editor, pano->spots[0]);
+        const int steps = WEditSpotTestAccess::arcSteps(*b.editor);
+        QVERIFY(steps >= 1);
+        QCOMPARE(outline.size(), 1 + steps * n);
+        // Vertex k at k steps, where the picture puts the spot's point.
+        const QRect r = b.editor->pictureRect();
+        for (int k : {0, 1, n / 3, n - 1})
+        {
+            const QPointF expected = EditSpotGeometry::toScreen(pano->spots[0]->Point[k], r);
+            QVERIFY(std::abs(outline[k * steps].x() - expected.x()) < 1e-6);
+            QVERIFY(std::abs(outline[k * steps].y() - expected.y()) < 1e-6);
+        }
+
+        // At least 20 bytes a point in a file ("<Point x="0" y="0"/>").
+        const double pointsAtTheLimit = double(ProjectFile::kMaximumFileSize) / 20;
+        const double bytes = double(WEditSpotTestAccess::cachedPoints(*b.editor)) * sizeof(QPointF);
+        QVERIFY2(bytes * pointsAtTheLimit / n < 1024.0 * 1024 * 1024, qPrintable(QString::number(bytes)));
+        b.editor->editPano(nullptr);
+        QFile::remove(path);
     }
 };
 

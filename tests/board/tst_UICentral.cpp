@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest>
@@ -329,11 +330,15 @@ private slots:
         GfxPano* under = f.add("under", 0, 0);
         GfxPano* over = f.add("over", 50, 20);
         under->pano->setName("Under");
-        over->pano->setName("Over");
+        // A name is shown as written, markup and all.
+        over->pano->setName("<b>Over</b>");
         f.board->adjustBoardSize();
         QHelpEvent onBoth(QEvent::ToolTip, QPoint(60, 30), f.board->mapToGlobal(QPoint(60, 30)));
         QApplication::sendEvent(f.board, &onBoth);
-        QCOMPARE(QToolTip::text(), QString("Over"));
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QVERIFY(Qt::mightBeRichText(QToolTip::text()));
+        QCOMPARE(shown.toPlainText(), QString("<b>Over</b>"));
         QHelpEvent onNothing(QEvent::ToolTip, QPoint(400, 300), f.board->mapToGlobal(QPoint(400, 300)));
         QApplication::sendEvent(f.board, &onNothing);
         QTRY_COMPARE(QToolTip::text(), QString());

@@ -24,6 +24,10 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 
@@ -607,6 +611,116 @@ TEST(ExportJob, CancelAtEachCheckPointLeavesThePreviousTour)
     EXPECT_TRUE(QFileInfo::exists(late.folder + "/tourdata/tour0/preview.jpg"));
     EXPECT_FALSE(QFileInfo::exists(late.output));
     EXPECT_FALSE(QFileInfo::exists(late.folder + "/tour.html"));
+}
+
+// Something that is not a regular file, named where the project names a file:
+// the export ends at once with the file named, in both data settings. It runs
+// on its thread so that a blocking open shows as a failure instead of a hang.
+TEST(ExportJob, NamedFilesThatAreNotRegularFilesEndTheExport)
+{
+    const QString templates = QCoreApplication::applicationDirPath() + "/Templates/html";
+    const QString fifo = Temp() + "/named.fifo";
+    QFile::remove(fifo);
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = Temp() + "/named-folder.png";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Kind
+    {
+        const char* name;
+        QString path;
+    };
+    const Kind kinds[] = {{"FIFO", fifo}, {"null device", "/dev/null"}, {"zero device", "/dev/zero"},
+                          {"folder", folder}};
+    enum Role { Logo, Graphic, LinkTarget, Template };
+    int n = 0;
+    for (const Kind& kind : kinds)
+        for (Role role : {Logo, Graphic, LinkTarget, Template})
+            for (bool embed : {false, true})
+            {
+                SCOPED_TRACE(std::string(kind.name) + " role " + std::to_string(role) + (embed ? " embedded" : ""));
+                Tour tour(64, QString("named%1").arg(n++));
+                QString named = kind.path;
+                switch (role)
+                {
+                case Logo:
+                    tour.project.logoFile = named;
+                    break;
+                case Graphic:
+                    tour.project.panos[0]->spots[1]->setObject(named);
+                    break;
+                case LinkTarget:
+                    tour.project.panos[1]->spots[1]->setUrl(named, ORTSpot::ObjectFile);
+                    break;
+                case Template:
+                    named = templates + "/named.html";
+                    QFile::remove(named);
+                    QDir(named).removeRecursively();
+                    ASSERT_TRUE(kind.path == folder ? QDir().mkpath(named) : QFile::link(kind.path, named));
+                    tour.project.Html = "named.html";
+                    break;
+                }
+                tour.project.EmbedXml = true;
+                tour.project.Embed = embed;
+                tour.job.start();
+                const bool ended = tour.job.wait(30000);
+                if (!ended)
+                {
+                    // Lets a reader blocked on the FIFO go before failing.
+                    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                    tour.job.wait();
+                }
+                EXPECT_TRUE(ended);
+                const int line = role == Template ? 929 : embed ? 813 : 880;
+                EXPECT_EQ(tour.error(), "Can't open file: " + named);
+                EXPECT_EQ(tour.job.errorWhere, kWhere + QString::number(line));
+                if (role == Template)
+                {
+                    QFile::remove(named);
+                    QDir(named).removeRecursively();
+                }
+            }
+    QFile::remove(fifo);
+    QDir(folder).removeRecursively();
+}
+
+// The copies and whole reads look at the cancel flag: a cancel given when
+// the data copying starts ends the run before the logo is read, and a
+// partly copied file is not left behind.
+TEST(ExportJob, CancelReachesTheCopies)
+{
+    for (bool embed : {false, true})
+    {
+        SCOPED_TRACE(embed);
+        Tour tour(64, embed ? "cancel-copy-embed" : "cancel-copy");
+        // Sparse: large to read, nothing on the disk.
+        QFile big(Temp() + "/big-logo.png");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(64) << 20));
+        big.close();
+        tour.project.logoFile = big.fileName();
+        THExportFlash* job = &tour.job;
+        QObject::connect(job, &THExportFlash::setProgressLabelText,
+                         [job](const QString& text) { if (text == "data copying") job->cancel(); });
+        tour.run(true, embed);
+        EXPECT_EQ(tour.error(), "");
+        EXPECT_FALSE(QFileInfo::exists(tour.folder + "/tourdata/graphics/logo.png"));
+        EXPECT_FALSE(QFileInfo::exists(tour.output));
+        QFile::remove(big.fileName());
+    }
+}
+
+// A quality far past the kit's range, as a project file may hold it: the
+// pictures come out at the kit's best, and the panorama keeps its value.
+TEST(ExportJob, JpegQualityOutsideTheKitsRange)
+{
+    Tour tour(64, "quality");
+    for (ORTPano* pano : tour.project.panos)
+        pano->JpegQuality = 1 << 30;
+    tour.run(true, false);
+    EXPECT_EQ(tour.error(), "");
+    EXPECT_TRUE(QFileInfo(tour.folder + "/tourdata/tour1/preview.jpg").size() > 0);
+    EXPECT_EQ(tour.project.panos[0]->JpegQuality, 1 << 30);
 }
 
 TEST(ExportJob, RunsOnItsThread)

@@ -681,7 +681,8 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(!written);
-        QVERIFY2(error.startsWith("Can't create file: " + path), qPrintable(error));
+        // The cause is the write's, not the cancelling's.
+        QCOMPARE(error, "Can't create file: " + path + "\nFile too large");
         QCOMPARE(ReadBytes(path), before);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"tour.ort"}));
     }
@@ -710,6 +711,7 @@ private slots:
             big.panos[0]->addSpot(Poly({QPointF(i / 400.0, 0.5)}))->setTooltip(QString(60, 'x'));
         QString error;
         QVERIFY(!ProjectFile::writeDocument(ProjectFile::buildDocument(big, folder, {QPoint()}), path, &error));
+        QCOMPARE(error, "Can't create file: " + path + "\nNo space left on device");
         QCOMPARE(ReadBytes(path), before);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "tour.ort"}));
     }

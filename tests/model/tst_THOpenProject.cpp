@@ -147,8 +147,9 @@ private slots:
             for (int i = 0; i < 5; ++i)
                 QCOMPARE(run.positions()[i], QPoint(11 + 10 * i, 21 + 10 * i));
         }
-        QCOMPARE(run.maxima, QVector<int>({6}));
-        QCOMPARE(run.values, QVector<int>({1, 2, 3, 4, 5, 6}));
+        // Five read, the reading done, five placed.
+        QCOMPARE(run.maxima, QVector<int>({11}));
+        QCOMPARE(run.values, QVector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
         QCOMPARE(run.labels.mid(1), QStringList({"open0", "open1", "open2", "open3", "open4"}));
         QCOMPARE(run.window.current->fileName, path);
         QVERIFY(run.window.errors.isEmpty());
@@ -159,11 +160,11 @@ private slots:
     {
         const QString path = writeFive("cancel.ort");
         Run run;
-        run.cancelAt = 4;  // the value that ends the third panorama
+        run.cancelAt = 9;  // the value that ends the third panorama placed
         QVERIFY(run.go(path));
         ORTProject* project = run.window.current;
         QCOMPARE(project->panos.size(), 3);
-        QCOMPARE(run.values, QVector<int>({1, 2, 3, 4}));
+        QCOMPARE(run.values, QVector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
         // Two left out: a Save must ask for a name.
         QVERIFY(project->fileName.isEmpty());
         const QVector<ORTSpot*>& spots = project->panos[0]->spots;
@@ -174,6 +175,32 @@ private slots:
         QCOMPARE(project->panos[1]->spots[0]->linkPano, nullptr);
         QVERIFY(project->panos.contains(project->First));
         checkThreads(run);
+    }
+
+    // A small file may name thousands of panoramas, each probed while the
+    // file is read: the bar moves per panorama, and a cancel stops the
+    // reading at once, with an empty project and no path.
+    void cancelWhileThePanoramasAreRead()
+    {
+        const int count = 16000;
+        QByteArray panos;
+        for (int i = 0; i < count; ++i)
+            panos += "<Pano File=\"open0.jpg\"/>";
+        const QString path =
+            WriteFile("many.ort", "<OrbistoTour><Project>" + panos + "</Project><Gfx/></OrbistoTour>");
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_pictures[0]).absolutePath());
+        Run run;
+        run.window.errors = "old text";
+        run.cancelAt = 100;
+        QVERIFY(run.go(path));
+        QCOMPARE(run.maxima, QVector<int>({2 * count + 1}));
+        QCOMPARE(run.values.size(), 100);
+        QCOMPARE(run.values.last(), 100);
+        QVERIFY(run.window.current->panos.isEmpty());
+        QVERIFY(run.window.current->fileName.isEmpty());
+        QVERIFY(run.window.errors.isEmpty());
+        QVERIFY(run.window.fakeBoard.added.isEmpty());
+        QCOMPARE(run.window.current->thread(), QThread::currentThread());
     }
 
     void filesThatCannotBeOpened()
@@ -247,7 +274,7 @@ private slots:
         QVERIFY(project->fileName.isEmpty());
         QCOMPARE(project->panos[0]->spots[0]->linkPano, nullptr);
         QCOMPARE(project->panos[0]->spots[1]->linkPano, project->panos[1]);
-        QCOMPARE(run.values.last(), 6);
+        QCOMPARE(run.values.last(), 11);
         checkThreads(run);
     }
 };
