@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVariant>
 
@@ -15,6 +18,22 @@ namespace DockPattern
 {
 namespace
 {
+
+// A dock's scroll area: short, but as wide as the form (which changes as
+// fields show and hide) and the vertical scroll bar.
+class DockScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QScrollArea::minimumSizeHint();
+        if (widget())
+            size.setWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                          2 * frameWidth());
+        return size;
+    }
+};
 
 // The value a spin box held right after the dock filled it.
 const char* const kFilled = "ortFilledValue";
@@ -161,23 +180,31 @@ QAction* addHelpToolBar(QWidget* placeholder, const QString& helpText)
     return bar->addAction(QIcon(":/icon/what"), helpText);
 }
 
-void setFloatingSize(QDockWidget* dock, bool floating)
+void scrollInside(QDockWidget* dock)
 {
-    if (floating)
-        dock->resize(dock->minimumSize());
+    auto* area = new DockScrollArea(dock);
+    area->setObjectName("dockScrollArea");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(dock->widget());
+    dock->setWidget(area);
 }
 
-void styleSpinBoxes(const QVector<QAbstractSpinBox*>& fields)
+void setFloatingSize(QDockWidget* dock, bool floating)
 {
-    if (fields.isEmpty())
+    if (!floating)
         return;
-    QFont font = fields.first()->font();
-    font.setPointSize(10);
-    for (QAbstractSpinBox* field : fields)
+    QSize size = dock->minimumSize();
+    if (auto* area = qobject_cast<QScrollArea*>(dock->widget()))
     {
-        field->setFont(font);
-        field->setFixedWidth(65);
+        // The title bar and frame around the area, then the whole form.
+        const QSize around = dock->size() - area->size();
+        size = size.expandedTo(area->widget()->minimumSizeHint() + around);
+        if (const QScreen* screen = dock->screen())
+            size = size.boundedTo(screen->availableGeometry().size());
     }
+    dock->resize(size);
 }
 
 void setOpenFileFunction(OpenFileFunction function)

@@ -33,6 +33,7 @@ QString UIProjectProperties::templateFolder()
 UIProjectProperties::UIProjectProperties(QWidget* parent) : QDockWidget(parent)
 {
     ui.setupUi(this);
+    DockPattern::scrollInside(this);
 
     const DockPattern::FileActions logo = DockPattern::addFileToolBar(ui.widgetLogoButton, tr("Select"), tr("Remove"));
     connect(logo.select, &QAction::triggered, this, &UIProjectProperties::onPushButtonSelectLogo_clicked);

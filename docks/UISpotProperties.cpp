@@ -2,6 +2,7 @@
 
 #include "docks/DockPattern.h"
 #include "model/ORTSpot.h"
+#include "widgets/SpinBoxStyle.h"
 #include "widgets/UIHelp.h"
 #include "widgets/WColor.h"
 #include "widgets/WColorButton.h"
@@ -38,6 +39,7 @@ bool allOf(const SpotVector& spots, Get get)
 UISpotProperties::UISpotProperties(QWidget* parent) : QDockWidget(parent)
 {
     ui.setupUi(this);
+    DockPattern::scrollInside(this);
 
     const DockPattern::FileActions object =
         DockPattern::addFileToolBar(ui.widgetObjectButton, tr("Select"), tr("Remove"));
@@ -71,7 +73,7 @@ UISpotProperties::UISpotProperties(QWidget* parent) : QDockWidget(parent)
     connect(ui.widgetEmbbededPosition, SIGNAL(positionChanged(WPosition::Position)), this,
             SLOT(onWidgetEmbbededPosition_currentPositionChanged(WPosition::Position)));
 
-    DockPattern::styleSpinBoxes({ui.doubleSpinBoxStartFov, ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw,
+    styleSpinBoxes({ui.doubleSpinBoxStartFov, ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw,
                                  ui.spinBoxEmbbededHeight, ui.spinBoxEmbbededWidth});
 }
 
