@@ -200,6 +200,9 @@ void scrollInside(QDockWidget* dock)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(dock->widget());
     dock->setWidget(area);
+    // Held as the area's own minimum: the dock area then never makes the
+    // dock narrower than the form as built.
+    area->setMinimumWidth(area->minimumSizeHint().width());
 }
 
 void setFloatingSize(QDockWidget* dock, bool floating)

@@ -41,7 +41,6 @@ QVector<T> valuesOf(const PanoVector& panos, Get get)
 UIPanoProperties::UIPanoProperties(QWidget* parent) : QDockWidget(parent)
 {
     ui.setupUi(this);
-    DockPattern::scrollInside(this);
     updateSelection(PanoVector());
 
     const DockPattern::FileActions nadir =
@@ -54,6 +53,7 @@ UIPanoProperties::UIPanoProperties(QWidget* parent) : QDockWidget(parent)
                                  ui.doubleSpinBoxNadirScale, ui.doubleSpinBoxPhi, ui.doubleSpinBoxStartFov,
                                  ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw, ui.doubleSpinBoxVFov,
                                  ui.spinBoxFaceWidth, ui.spinBoxJpegQuality, ui.spinBoxMaxPreviewSize});
+    DockPattern::scrollInside(this);
     updateSizeLabel();
 }
 

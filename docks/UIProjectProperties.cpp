@@ -33,7 +33,6 @@ QString UIProjectProperties::templateFolder()
 UIProjectProperties::UIProjectProperties(QWidget* parent) : QDockWidget(parent)
 {
     ui.setupUi(this);
-    DockPattern::scrollInside(this);
 
     const DockPattern::FileActions logo = DockPattern::addFileToolBar(ui.widgetLogoButton, tr("Select"), tr("Remove"));
     connect(logo.select, &QAction::triggered, this, &UIProjectProperties::onPushButtonSelectLogo_clicked);
@@ -69,6 +68,7 @@ UIProjectProperties::UIProjectProperties(QWidget* parent) : QDockWidget(parent)
     ui.widgetPanoListPosition->setPositions(corners);
     connect(ui.widgetPanoListPosition, SIGNAL(positionChanged(WPosition::Position)), this,
             SLOT(onWidgetPanoListPosition_currentPositionChanged(WPosition::Position)));
+    DockPattern::scrollInside(this);
 }
 
 UIProjectProperties::~UIProjectProperties() = default;

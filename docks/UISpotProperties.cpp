@@ -39,7 +39,6 @@ bool allOf(const SpotVector& spots, Get get)
 UISpotProperties::UISpotProperties(QWidget* parent) : QDockWidget(parent)
 {
     ui.setupUi(this);
-    DockPattern::scrollInside(this);
 
     const DockPattern::FileActions object =
         DockPattern::addFileToolBar(ui.widgetObjectButton, tr("Select"), tr("Remove"));
@@ -75,6 +74,7 @@ UISpotProperties::UISpotProperties(QWidget* parent) : QDockWidget(parent)
 
     styleSpinBoxes({ui.doubleSpinBoxStartFov, ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw,
                                  ui.spinBoxEmbbededHeight, ui.spinBoxEmbbededWidth});
+    DockPattern::scrollInside(this);
 }
 
 UISpotProperties::~UISpotProperties() = default;
