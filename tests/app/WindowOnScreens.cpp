@@ -218,10 +218,20 @@ private slots:
             QVERIFY2(!box->isEnabled(), qPrintable(box->objectName()));
     }
 
-    // Ctrl+A and Ctrl+0 on the board after the editors' full-screen round
-    // trips: the preview's twice, the hotspot editor's once.
+    void boardShortcutsAfterFullScreen_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("trips");
+        QTest::newRow("preview twice") << "preview" << 2;
+        QTest::newRow("hotspot editor once") << "spot" << 1;
+    }
+
+    // Ctrl+A and Ctrl+0 on the board after an editor's full-screen round
+    // trips: the board clicked empty, a panorama clicked, then the keys.
     void boardShortcutsAfterFullScreen()
     {
+        QFETCH(QString, editor);
+        QFETCH(int, trips);
         PromptsDouble prompts;
         TestWindow w;
         QVERIFY(Settle(*w));
@@ -242,9 +252,13 @@ private slots:
             QTest::mouseDClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
             QTRY_VERIFY(!tools->isWindow());
         };
-        roundTrip(preview, preview->ui.widgetGL);
-        roundTrip(preview, preview->ui.widgetGL);
-        roundTrip(spots, spots->ui.subwidget);
+        for (int i = 0; i < trips; ++i)
+        {
+            if (editor == "preview")
+                roundTrip(preview, preview->ui.widgetGL);
+            else
+                roundTrip(spots, spots->ui.subwidget);
+        }
         // The window's turn to have the focus, as a click on it gives it.
         w->activateWindow();
         QTRY_COMPARE(QGuiApplication::focusWindow(), w->windowHandle());
