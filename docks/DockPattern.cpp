@@ -20,28 +20,25 @@ namespace DockPattern
 namespace
 {
 
-// A dock's scroll area: short, but as wide as the form (which changes as
-// fields show and hide) and the vertical scroll bar.
+// A dock's scroll area: short, but held as wide as the form and the
+// vertical scroll bar, so that the dock area never makes it narrower.
 class DockScrollArea : public QScrollArea
 {
 public:
     using QScrollArea::QScrollArea;
-    QSize minimumSizeHint() const override
+    void fitWidth()
     {
-        QSize size = QScrollArea::minimumSizeHint();
         if (widget())
-            size.setWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
-                          2 * frameWidth());
-        return size;
+            setMinimumWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                            2 * frameWidth());
     }
 
 protected:
-    // The form's layout changed (fields styled, shown or hidden): the dock's
-    // layout asks for the new width.
+    // The form's layout changed (fields shown or hidden): so may its width.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
+            fitWidth();
         return QScrollArea::eventFilter(watched, event);
     }
 };
@@ -200,9 +197,7 @@ void scrollInside(QDockWidget* dock)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(dock->widget());
     dock->setWidget(area);
-    // Held as the area's own minimum: the dock area then never makes the
-    // dock narrower than the form as built.
-    area->setMinimumWidth(area->minimumSizeHint().width());
+    area->fitWidth();
 }
 
 void setFloatingSize(QDockWidget* dock, bool floating)

@@ -57,8 +57,8 @@ QAction* addHelpToolBar(QWidget* placeholder, const QString& helpText);
 
 // Puts the dock's form into a scroll area, so that a short screen scrolls the
 // form inside the dock instead of pushing the window past the screen. The
-// area is as wide as the form and its vertical scroll bar: it never scrolls
-// sideways. Called once the form is complete (fields styled).
+// area is held as wide as the form and its vertical scroll bar: it never
+// scrolls sideways. Called once the form is complete (fields styled).
 void scrollInside(QDockWidget* dock);
 // A property dock floats at its form's minimum size, as far as its screen allows.
 void setFloatingSize(QDockWidget* dock, bool floating);

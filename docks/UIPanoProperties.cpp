@@ -49,10 +49,9 @@ UIPanoProperties::UIPanoProperties(QWidget* parent) : QDockWidget(parent)
     connect(nadir.remove, &QAction::triggered, this, &UIPanoProperties::onPushButtonRemoveNadir_clicked);
     connect(this, &QDockWidget::topLevelChanged, this, &UIPanoProperties::setFloatingSize);
 
-    styleSpinBoxes({ui.doubleSpinBoxHFov, ui.doubleSpinBoxMaxFov, ui.doubleSpinBoxMinFov,
-                                 ui.doubleSpinBoxNadirScale, ui.doubleSpinBoxPhi, ui.doubleSpinBoxStartFov,
-                                 ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw, ui.doubleSpinBoxVFov,
-                                 ui.spinBoxFaceWidth, ui.spinBoxJpegQuality, ui.spinBoxMaxPreviewSize});
+    styleSpinBoxes({ui.doubleSpinBoxHFov, ui.doubleSpinBoxMaxFov, ui.doubleSpinBoxMinFov, ui.doubleSpinBoxNadirScale,
+                    ui.doubleSpinBoxPhi, ui.doubleSpinBoxStartFov, ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw,
+                    ui.doubleSpinBoxVFov, ui.spinBoxFaceWidth, ui.spinBoxJpegQuality, ui.spinBoxMaxPreviewSize});
     DockPattern::scrollInside(this);
     updateSizeLabel();
 }

@@ -73,7 +73,7 @@ UISpotProperties::UISpotProperties(QWidget* parent) : QDockWidget(parent)
             SLOT(onWidgetEmbbededPosition_currentPositionChanged(WPosition::Position)));
 
     styleSpinBoxes({ui.doubleSpinBoxStartFov, ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw,
-                                 ui.spinBoxEmbbededHeight, ui.spinBoxEmbbededWidth});
+                    ui.spinBoxEmbbededHeight, ui.spinBoxEmbbededWidth});
     DockPattern::scrollInside(this);
 }
 
