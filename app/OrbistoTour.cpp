@@ -502,9 +502,18 @@ QUrl OrbistoTour::helpAddress() const
     return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/" + text);
 }
 
+void OrbistoTour::openHelp(const QUrl& address)
+{
+    if (QDesktopServices::openUrl(address))
+        return;
+    // Without a browser nothing would show: say what could not be opened.
+    const QString where = address.isLocalFile() ? QDir::toNativeSeparators(address.toLocalFile()) : address.toString();
+    Prompts::current().critical(this, tr("Error"), tr("The help page could not be opened:") + "\n" + where);
+}
+
 void OrbistoTour::on_actionHelp_triggered()
 {
-    (void)QDesktopServices::openUrl(helpAddress());
+    openHelp(helpAddress());
 }
 
 void OrbistoTour::on_actionAbout_triggered()
@@ -518,7 +527,7 @@ bool OrbistoTour::event(QEvent* event)
     switch (event->type()) {
     case QEvent::WhatsThisClicked: {
         const QString href = static_cast<QWhatsThisClickedEvent*>(event)->href();
-        (void)QDesktopServices::openUrl(href == "default" ? helpAddress() : QUrl(href));
+        openHelp(href == "default" ? helpAddress() : QUrl(href));
         return true;
     }
     case QEvent::FileOpen:

@@ -70,6 +70,9 @@ public:
     // The online help page: a translated text, a page beside the program
     // unless it is a full address.
     QUrl helpAddress() const;
+    // Opens a help page in the system's browser; a page that cannot be opened
+    // gets an error box with its address.
+    void openHelp(const QUrl& address);
     // A job runs (or its end is still to be handled).
     bool jobActive() const;
     // Deletes the project once nothing uses it any more (board, docks,

@@ -1,6 +1,7 @@
 #include "board/ToolsFullscreen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
@@ -71,6 +72,14 @@ void leave(QWidget* tools, QWidget* host, QAction* dockAction, QAction* fullscre
         else
             tools->setParent(host);
         tools->show();
+        // The full-screen window was the active one and is gone. When the
+        // window manager had already focused the host's window, Qt sees no
+        // change of focus window and leaves no window active: shortcuts bound
+        // to a widget (the board's Ctrl+A) then find no focus widget until
+        // another window has been active. Activate the host's window again.
+        QWidget* window = host->window();
+        if (QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window)
+            QApplication::setActiveWindow(window);
     }
     fullscreenAction->setIcon(QIcon(":/icon/fullpan"));
     if (dockAction && !dockAction->isChecked())

@@ -345,6 +345,7 @@ void WEditVisu3D::visualizePano(ORTPano* p)
         {
             disconnect(pano, &ORTPano::updateNeeded, this, &WEditVisu3D::rebuildPano);
             pano = nullptr;
+            emit shownPanoChanged(nullptr);
         }
         dropCubeOutsideGL();
         return;
@@ -361,6 +362,7 @@ void WEditVisu3D::visualizePano(ORTPano* p)
             disconnect(pano, &ORTPano::updateNeeded, this, &WEditVisu3D::rebuildPano);
         pano = p;
         connect(pano, &ORTPano::updateNeeded, this, &WEditVisu3D::rebuildPano);
+        emit shownPanoChanged(pano);
     }
     dropCubeOutsideGL();
     if (!faceThread->isRunning())

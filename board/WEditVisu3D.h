@@ -37,6 +37,8 @@ signals:
     void updateMinFov(double fov);
     void updateMaxFov(double fov);
     void updateDestinationPosition(double yaw, double pitch, double fov);
+    // The panorama shown changed; null: none.
+    void shownPanoChanged(ORTPano* pano);
 
 public slots:
     void updateCamera(double yaw, double pitch, double fov);

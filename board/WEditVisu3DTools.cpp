@@ -4,6 +4,7 @@
 #include "board/WEditVisu3D.h"
 #include "model/ORTProject.h"
 #include "widgets/RichWhatsThis.h"
+#include "widgets/SpinBoxStyle.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -46,15 +47,19 @@ WEditVisu3DTools::WEditVisu3DTools(QWidget* parent) : EditorTools(parent)
     connect(this, &WEditVisu3DTools::cameraChanged, ui.widgetGL, &WEditVisu3D::updateCamera);
     connect(ui.widgetGL, &WEditVisu3D::cameraChanged, this, &WEditVisu3DTools::updateCamera);
 
+    // The camera boxes act on the panorama shown: disabled without one.
+    QDoubleSpinBox* const boxes[] = {ui.doubleSpinBoxCurrentYaw, ui.doubleSpinBoxCurrentPitch,
+                                     ui.doubleSpinBoxCurrentFov};
+    auto enableBoxes = [boxes](ORTPano* pano) {
+        for (QDoubleSpinBox* box : boxes)
+            box->setEnabled(pano != nullptr);
+    };
+    connect(ui.widgetGL, &WEditVisu3D::shownPanoChanged, this, enableBoxes);
+    enableBoxes(nullptr);
+
     emit editPano(nullptr);
 
-    QFont font = ui.doubleSpinBoxCurrentYaw->font();
-    font.setPointSize(10);
-    for (QDoubleSpinBox* box : {ui.doubleSpinBoxCurrentYaw, ui.doubleSpinBoxCurrentPitch, ui.doubleSpinBoxCurrentFov})
-    {
-        box->setFont(font);
-        box->setFixedWidth(65);
-    }
+    styleSpinBoxes({ui.doubleSpinBoxCurrentYaw, ui.doubleSpinBoxCurrentPitch, ui.doubleSpinBoxCurrentFov});
     ui.topwidget->setFixedHeight(42);
 }
 

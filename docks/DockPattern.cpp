@@ -3,11 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QEvent>
 #include <QFileDialog>
 #include <QIcon>
 #include "widgets/PlainText.h"
 
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVariant>
 
@@ -17,6 +21,29 @@ namespace DockPattern
 {
 namespace
 {
+
+// A dock's scroll area: short, but held as wide as the form and the
+// vertical scroll bar, so that the dock area never makes it narrower.
+class DockScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    void fitWidth()
+    {
+        if (widget())
+            setMinimumWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                            2 * frameWidth());
+    }
+
+protected:
+    // The form's layout changed (fields shown or hidden): so may its width.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            fitWidth();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 // The value a spin box held right after the dock filled it.
 const char* const kFilled = "ortFilledValue";
@@ -163,23 +190,32 @@ QAction* addHelpToolBar(QWidget* placeholder, const QString& helpText)
     return bar->addAction(QIcon(":/icon/what"), helpText);
 }
 
-void setFloatingSize(QDockWidget* dock, bool floating)
+void scrollInside(QDockWidget* dock)
 {
-    if (floating)
-        dock->resize(dock->minimumSize());
+    auto* area = new DockScrollArea(dock);
+    area->setObjectName("dockScrollArea");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(dock->widget());
+    dock->setWidget(area);
+    area->fitWidth();
 }
 
-void styleSpinBoxes(const QVector<QAbstractSpinBox*>& fields)
+void setFloatingSize(QDockWidget* dock, bool floating)
 {
-    if (fields.isEmpty())
+    if (!floating)
         return;
-    QFont font = fields.first()->font();
-    font.setPointSize(10);
-    for (QAbstractSpinBox* field : fields)
+    QSize size = dock->minimumSize();
+    if (auto* area = qobject_cast<QScrollArea*>(dock->widget()))
     {
-        field->setFont(font);
-        field->setFixedWidth(65);
+        // The title bar and frame around the area, then the whole form.
+        const QSize around = dock->size() - area->size();
+        size = size.expandedTo(area->widget()->minimumSizeHint() + around);
+        if (const QScreen* screen = dock->screen())
+            size = size.boundedTo(screen->availableGeometry().size());
     }
+    dock->resize(size);
 }
 
 void setOpenFileFunction(OpenFileFunction function)

@@ -55,10 +55,13 @@ FileActions addFileToolBar(QWidget* placeholder, const QString& selectText, cons
 // The Help tool bar on a 25 x 20 placeholder.
 QAction* addHelpToolBar(QWidget* placeholder, const QString& helpText);
 
-// A property dock floats at its minimum size.
+// Puts the dock's form into a scroll area, so that a short screen scrolls the
+// form inside the dock instead of pushing the window past the screen. The
+// area is held as wide as the form and its vertical scroll bar: it never
+// scrolls sideways. Called once the form is complete (fields styled).
+void scrollInside(QDockWidget* dock);
+// A property dock floats at its form's minimum size, as far as its screen allows.
 void setFloatingSize(QDockWidget* dock, bool floating);
-// Font point size 10 (a copy of the first field's font) and fixed width 65.
-void styleSpinBoxes(const QVector<QAbstractSpinBox*>& fields);
 
 // Seams: tests replace the file dialog and the error box.
 using OpenFileFunction =

@@ -3,6 +3,7 @@
 #include "core/ZException.h"
 #include "docks/DockPattern.h"
 #include "model/ORTPano.h"
+#include "widgets/SpinBoxStyle.h"
 
 #include <QAction>
 
@@ -48,10 +49,10 @@ UIPanoProperties::UIPanoProperties(QWidget* parent) : QDockWidget(parent)
     connect(nadir.remove, &QAction::triggered, this, &UIPanoProperties::onPushButtonRemoveNadir_clicked);
     connect(this, &QDockWidget::topLevelChanged, this, &UIPanoProperties::setFloatingSize);
 
-    DockPattern::styleSpinBoxes({ui.doubleSpinBoxHFov, ui.doubleSpinBoxMaxFov, ui.doubleSpinBoxMinFov,
-                                 ui.doubleSpinBoxNadirScale, ui.doubleSpinBoxPhi, ui.doubleSpinBoxStartFov,
-                                 ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw, ui.doubleSpinBoxVFov,
-                                 ui.spinBoxFaceWidth, ui.spinBoxJpegQuality, ui.spinBoxMaxPreviewSize});
+    styleSpinBoxes({ui.doubleSpinBoxHFov, ui.doubleSpinBoxMaxFov, ui.doubleSpinBoxMinFov, ui.doubleSpinBoxNadirScale,
+                    ui.doubleSpinBoxPhi, ui.doubleSpinBoxStartFov, ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw,
+                    ui.doubleSpinBoxVFov, ui.spinBoxFaceWidth, ui.spinBoxJpegQuality, ui.spinBoxMaxPreviewSize});
+    DockPattern::scrollInside(this);
     updateSizeLabel();
 }
 

@@ -69,6 +69,7 @@ UIProjectProperties::UIProjectProperties(QWidget* parent) : QDockWidget(parent)
     ui.widgetPanoListPosition->setPositions(corners);
     connect(ui.widgetPanoListPosition, SIGNAL(positionChanged(WPosition::Position)), this,
             SLOT(onWidgetPanoListPosition_currentPositionChanged(WPosition::Position)));
+    DockPattern::scrollInside(this);
 }
 
 UIProjectProperties::~UIProjectProperties() = default;

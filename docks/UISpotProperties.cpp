@@ -2,6 +2,7 @@
 
 #include "docks/DockPattern.h"
 #include "model/ORTSpot.h"
+#include "widgets/SpinBoxStyle.h"
 #include "widgets/UIHelp.h"
 #include "widgets/WColor.h"
 #include "widgets/WColorButton.h"
@@ -71,8 +72,9 @@ UISpotProperties::UISpotProperties(QWidget* parent) : QDockWidget(parent)
     connect(ui.widgetEmbbededPosition, SIGNAL(positionChanged(WPosition::Position)), this,
             SLOT(onWidgetEmbbededPosition_currentPositionChanged(WPosition::Position)));
 
-    DockPattern::styleSpinBoxes({ui.doubleSpinBoxStartFov, ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw,
-                                 ui.spinBoxEmbbededHeight, ui.spinBoxEmbbededWidth});
+    styleSpinBoxes({ui.doubleSpinBoxStartFov, ui.doubleSpinBoxStartPitch, ui.doubleSpinBoxStartYaw,
+                    ui.spinBoxEmbbededHeight, ui.spinBoxEmbbededWidth});
+    DockPattern::scrollInside(this);
 }
 
 UISpotProperties::~UISpotProperties() = default;

@@ -123,13 +123,19 @@ QByteArray ReadWhole(const QString& path, const std::atomic<bool>& cancel, int l
     return bytes;
 }
 
+// The folder of the destination path made.
+void MakeFolder(const QString& path, int line)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        Fail(Text::tr("Can't create sub directory :") + QString(" %1").arg(folder), line);
+}
+
 // The destination's folder made, and a file already there made writable and removed.
 void PrepareDestination(const QString& path, int folderLine, int removeLine)
 {
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        Fail(Text::tr("Can't create sub directory :") + QString(" %1").arg(folder), folderLine);
+    MakeFolder(path, folderLine);
     if (info.exists() || info.isSymLink())
     {
         // A link is removed, never its target changed.
@@ -259,6 +265,7 @@ public:
         if (job.cancelled())
             return false;
         value(1);
+        makeFolders();
 
         QTemporaryDir stageFolder(QDir::tempPath() + "/ortexport-XXXXXX");
         if (!stageFolder.isValid())
@@ -308,6 +315,19 @@ private:
         viewer.movie = swfOpen(Bytes(bytes), uint32_t(bytes.size()));
         if (!viewer.movie)
             CantOpen(kViewerSwf, 118);
+    }
+
+    // The folders the copying writes into, made before the pictures' long
+    // work, so that an output that cannot be written fails at once, and with
+    // the text the copying would give.
+    void makeFolders()
+    {
+        if (!project.EmbedXml)
+            for (auto it = byteMap.cbegin(); it != byteMap.cend(); ++it)
+                MakeFolder(names.outputFolder + "/" + it.key(), 765);
+        if (!project.Embed)
+            for (auto it = fileMap.cbegin(); it != fileMap.cend(); ++it)
+                MakeFolder(names.outputFolder + "/" + names.dataFolderName + it.key(), 838);
     }
 
     void copyDocuments()

@@ -48,8 +48,9 @@ public:
     // Probes the file and, on success, hands a new description (owned by the
     // caller) to *out. Never throws: false with *out null for a refused name,
     // a file the kit cannot read, a Lab or CMYK picture, or one with other
-    // than 3 or 4 components.
-    static bool IsAPicture(const QString& path, ImageDef** out);
+    // than 3 or 4 components. components, when given, receives the components
+    // per pixel of a file the kit could read (also when refused), else 0.
+    static bool IsAPicture(const QString& path, ImageDef** out, int* components = nullptr);
 
     QString FileName() const override;
     QString ShortFileName() const override;

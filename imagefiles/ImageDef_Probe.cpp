@@ -68,9 +68,11 @@ int PlaceholderFactor(int width, int height)
 }
 }  // namespace
 
-bool ImageDef::IsAPicture(const QString& path, ImageDef** out)
+bool ImageDef::IsAPicture(const QString& path, ImageDef** out, int* components)
 {
     *out = nullptr;
+    if (components)
+        *components = 0;
     ProbeResources r;
     try
     {
@@ -93,6 +95,8 @@ bool ImageDef::IsAPicture(const QString& path, ImageDef** out)
             return false;
         }
         r.haveInfo = true;
+        if (components)
+            *components = r.info.ComponentsPerPixel;
         if (Refused(r.info))
             return false;
 

@@ -12,17 +12,20 @@
 
 #include <cmath>
 
-bool PanoProbe::probePicture(const QString& path, ImageDef** out)
+bool PanoProbe::probePicture(const QString& path, ImageDef** out, int* components)
 {
     *out = nullptr;
+    *components = 0;
     if (!QFileInfo(path).isFile())
         return false;
-    return ImageDef::IsAPicture(path, out);
+    return ImageDef::IsAPicture(path, out, components);
 }
 
-void PanoProbe::throwNotAPicture(const QString& path, int line)
+void PanoProbe::throwNotAPicture(const QString& path, int line, int components)
 {
-    const QString message = ORTPano::tr("Can't create image from file :") + QString(" %1").arg(path);
+    QString message = ORTPano::tr("Can't create image from file :") + QString(" %1").arg(path);
+    if (components == 1 || components == 2)
+        message += "\n" + ORTPano::tr("This picture is grey: it must be a colour picture.");
     throw ZException(message.toUtf8().toStdString(), WhereText("ORTPano", line));
 }
 
@@ -54,8 +57,9 @@ private:
 
 ORTPano::ORTPano(const QString& file) : File(file)
 {
-    if (!probePicture(file, &picture))
-        throwNotAPicture(file, 48);
+    int components = 0;
+    if (!probePicture(file, &picture, &components))
+        throwNotAPicture(file, 48, components);
     try
     {
         // The EXIF comment's non-zero values replace the defaults; the result
@@ -247,8 +251,9 @@ void ORTPano::setNadirFile(const QString& file)
     nadirFile = file;
     delete nadirPicture;
     nadirPicture = nullptr;
-    if (!file.isEmpty() && !probePicture(file, &nadirPicture))
-        throwNotAPicture(file, 385);
+    int components = 0;
+    if (!file.isEmpty() && !probePicture(file, &nadirPicture, &components))
+        throwNotAPicture(file, 385, components);
     emit hasBeenModified();
     emit updateNeeded();
 }

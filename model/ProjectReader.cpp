@@ -76,8 +76,9 @@ ORTPano::ORTPano(const QDir& projectFolder, const QDomElement& e, QStringList* s
     : File(QDir::cleanPath(projectFolder.absoluteFilePath(e.attribute("File"))))
 {
     // A missing "File" names the project folder itself, which the probe refuses.
-    if (!PanoProbe::probePicture(File, &picture))
-        PanoProbe::throwNotAPicture(File, 1228);
+    int components = 0;
+    if (!PanoProbe::probePicture(File, &picture, &components))
+        PanoProbe::throwNotAPicture(File, 1228, components);
     try
     {
         const PanoGeometry::Extent extent = PanoGeometry::checkedExtent(

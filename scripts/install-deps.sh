@@ -18,8 +18,9 @@ packages=(
   g++ cmake ninja-build pkg-config make
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  # the screenshot script drives the program on the virtual X server
-  xdotool
+  # the screenshot script drives the program on the virtual X server; a window
+  # manager there for the tests and screenshots that need one
+  xdotool openbox
   # picture formats behind the image-format kit
   zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev
   libraw-dev libexiv2-dev libopenexr-dev libimath-dev

@@ -2,7 +2,9 @@
 # Screenshots of the program at work on a generated tour:
 #   scripts/screenshots.sh <folder>
 # writes main-window.png, hotspot-editor.png and preview.png into <folder>,
-# and main-window-fr.png: the program once more under a French locale.
+# main-window-fr.png: the program once more under a French locale, and
+# main-window-1366x768.png: the window maximised on a 1366 x 768 screen
+# under a window manager (openbox), which must hold it whole.
 # The program runs on a virtual X server (1920 x 1200, Mesa's software
 # OpenGL) with its own settings folder and opens a tour of three grid
 # panoramas; xdotool clicks the first thumbnail, sends each editor to full
@@ -15,7 +17,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-if [ "${1:-}" != "--session" ]; then
+if [ "${1:-}" != "--session" ] && [ "${1:-}" != "--laptop-session" ]; then
   [ $# -eq 1 ] || { echo "usage: scripts/screenshots.sh <folder>" >&2; exit 2; }
   mkdir -p "$1"
   out=$(cd "$1" && pwd)
@@ -40,8 +42,74 @@ if [ "${1:-}" != "--session" ]; then
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
   xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX" \
-    bash "$0" --session "$build" "$work" "$out"
-  exit $?
+    bash "$0" --session "$build" "$work" "$out" || exit $?
+
+  # A laptop's screen (1366 x 768) with a window manager (openbox): the
+  # maximised window, whole, into main-window-1366x768.png.
+  command -v openbox >/dev/null || { echo "screenshots: openbox missing (scripts/install-deps.sh)" >&2; exit 1; }
+  rm -f "$out/main-window-1366x768.png"
+  xvfb-run -a -s "-screen 0 1366x768x24 +extension GLX" \
+    bash "$0" --laptop-session "$build" "$work" "$out" || exit $?
+  exit 0
+fi
+
+if [ "$1" = "--laptop-session" ]; then
+  build=$2 work=$3 out=$4
+  grabber=$build/tools/screenshots/screen_grabber
+  log=$work/laptop.log
+  openbox --sm-disable --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
+  wm=$!
+  for ((i = 0; i < 300; i++)); do
+    [ -e "$work/openbox-ready" ] && break
+    sleep 0.1
+  done
+  [ -e "$work/openbox-ready" ] || { echo "screenshots: openbox did not start" >&2; exit 1; }
+  cd "$work/tour"
+  "$build/app/OrbistoTour" "$work/tour/tour.ort" >"$log" 2>&1 &
+  pid=$!
+  laptop_fail() {
+    echo "screenshots (1366 x 768): $*" >&2
+    tail -n 30 "$log" >&2 || true
+    kill "$pid" "$wm" 2>/dev/null || true
+    exit 1
+  }
+  window=""
+  for ((i = 0; i < 600; i++)); do
+    kill -0 "$pid" 2>/dev/null || laptop_fail "the program died"
+    window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || laptop_fail '"tour.ort" never showed in the title'
+  sleep 4.5
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # The whole window on the screen (xdotool's position counts openbox's frame
+  # twice: the size is what tells).
+  [ "$WIDTH" -le 1366 ] && [ "$HEIGHT" -lt 768 ] ||
+    laptop_fail "the window ($WIDTH x $HEIGHT) does not fit the screen"
+  # The first thumbnail clicked: the editors and the docks fill with its values.
+  box=""
+  for ((i = 0; i < 30; i++)); do
+    "$grabber" save root "$work/laptop-probe.png" >/dev/null || laptop_fail "could not grab the screen"
+    box=$("$grabber" locate "$work/laptop-probe.png" 1 0 0 910 384 2>/dev/null) && break
+    sleep 0.5
+  done
+  [ -n "$box" ] || laptop_fail "the board never showed the first panorama"
+  read -r bx by bw bh <<<"$box"
+  xdotool mousemove --sync $((bx + bw / 5)) $((by + bh / 5)) click 1
+  # The 3D preview, in the lower right, shows it once its faces are drawn.
+  for ((i = 0; i < 60; i++)); do
+    "$grabber" save root "$work/laptop-probe.png" >/dev/null || laptop_fail "could not grab the screen"
+    "$grabber" locate "$work/laptop-probe.png" 1 683 384 683 384 >/dev/null 2>&1 && break
+    sleep 0.5
+  done
+  sleep 1
+  "$grabber" save root "$out/main-window-1366x768.png" >/dev/null || laptop_fail "could not grab the screen"
+  "$grabber" check "$out/main-window-1366x768.png" || laptop_fail "main-window-1366x768.png"
+  kill "$pid" "$wm" 2>/dev/null || true
+  wait "$pid" "$wm" 2>/dev/null || true
+  echo "screenshots: main-window-1366x768.png in $out"
+  exit 0
 fi
 
 # On the virtual X server.

@@ -11,6 +11,7 @@
 #include "board/WEditSpotTools.h"
 #include "board/WEditVisu3DTools.h"
 #include "imagefiles/ImageDefCache2.h"
+#include "widgets/SpinBoxStyle.h"
 
 #include <QDockWidget>
 #include <QGridLayout>
@@ -100,7 +101,10 @@ private slots:
         QCOMPARE(w.tools->host, w.dock->ui.widget);
         QCOMPARE(w.tools->dockAction, w.dock->toggleViewAction());
         QCOMPARE(w.tools->ui.topwidget->height(), 42);
-        QCOMPARE(w.tools->ui.doubleSpinBoxCurrentYaw->width(), 65);
+        QCOMPARE(w.tools->ui.doubleSpinBoxCurrentYaw->width(),
+                 spinBoxWidthFor(w.tools->ui.doubleSpinBoxCurrentYaw, "-180.00"));
+        // No panorama shown: the camera boxes are off.
+        QVERIFY(!w.tools->ui.doubleSpinBoxCurrentYaw->isEnabled());
         QCOMPARE(w.tools->ui.doubleSpinBoxCurrentFov->value(), 90.0);
         QCOMPARE(w.tools->actionFullscreen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         QVERIFY(w.tools->actionNext->whatsThis().contains("Select next opened panorama"));

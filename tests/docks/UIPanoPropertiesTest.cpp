@@ -4,9 +4,12 @@
 #include "docks/UIPanoProperties.h"
 #include "imagefiles/ImageDefCache2.h"
 #include "model/ORTPano.h"
+#include "widgets/SpinBoxStyle.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -136,7 +139,9 @@ void UIPanoPropertiesTest::emptySelectionDisablesAndShowsMinimums()
     QCOMPARE(dock.ui.doubleSpinBoxNadirScale->value(), 0.05);
     QCOMPARE(dock.ui.labelFaceWidth->text(), QString("Size"));
     QVERIFY(dock.ui.lineEditNadirFile->isHidden());
-    QCOMPARE(dock.ui.doubleSpinBoxHFov->width(), 65);
+    // One width for all, that of the widest value ("-180.00").
+    QCOMPARE(dock.ui.doubleSpinBoxHFov->width(), spinBoxWidthFor(dock.ui.doubleSpinBoxPhi, "-180.00"));
+    QCOMPARE(dock.ui.spinBoxFaceWidth->width(), dock.ui.doubleSpinBoxHFov->width());
     QCOMPARE(dock.ui.doubleSpinBoxHFov->font().pointSize(), 10);
 
     Pano a("a.jpg");
@@ -222,7 +227,16 @@ void UIPanoPropertiesTest::floatingResizesToTheMinimum()
     emit dock.topLevelChanged(false);
     QCOMPARE(dock.size(), QSize(600, 700));
     emit dock.topLevelChanged(true);
-    QCOMPARE(dock.size(), QSize(210, 160));
+    // The form inside its scroll area: whole in width, and in height as far
+    // as the screen allows.
+    auto* area = qobject_cast<QScrollArea*>(dock.widget());
+    QVERIFY(area);
+    const QSize form = area->widget()->minimumSizeHint();
+    const QSize around = dock.size() - area->size();
+    QCOMPARE(area->width(), std::max(form.width(), area->minimumWidth()));
+    const int screen = dock.screen()->availableGeometry().height();
+    QCOMPARE(dock.height(), std::min(form.height() + around.height(), screen));
+    QVERIFY(dock.width() >= 210 && dock.height() >= 160);
 }
 
 void UIPanoPropertiesTest::optimalSize_data()

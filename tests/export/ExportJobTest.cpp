@@ -441,6 +441,10 @@ TEST(ExportJob, FailureRows)
         EXPECT_LT(clamped, 80);
         EXPECT_EQ(tour.error(), row.message(tour));
         EXPECT_EQ(tour.job.errorWhere, kWhere + QString::number(row.line));
+        // A folder that cannot be made stops the run before the pictures:
+        // no progress after the tour document's.
+        if (row.line == 765 || row.line == 838)
+            EXPECT_EQ(tour.values, QVector<int>({1}));
         for (ORTPano* pano : tour.project.panos)
             EXPECT_EQ(pano->StartPitch, 80);
     }

@@ -10,6 +10,7 @@
 #include "imagefiles/ImageDefCache2.h"
 #include "model/ORTPano.h"
 #include "model/ORTSpot.h"
+#include "ZImage/ZImage.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -23,9 +24,51 @@
 #include <memory>
 #include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace
 {
+
+// An 8-bit grey JPEG (one component) through the container.
+QString WriteGreyJpeg(const QString& name)
+{
+    const QString path = FixtureFolder() + "/" + name;
+    ZImage image(64, 32, GFL_GREY, 8, true);
+    image.Write(path.toStdString(), "jpeg", 90);
+    return path;
+}
+
+// A grey-and-alpha PNG (two components), written byte by byte: the kit
+// writes no such type.
+QString WriteGreyAlphaPng(const QString& name)
+{
+    const int width = 16, height = 8;
+    QByteArray rows;
+    for (int y = 0; y < height; ++y)
+    {
+        rows.append('\0');  // no filter
+        for (int x = 0; x < width; ++x)
+            rows.append(char(x * 16)).append(char(255));
+    }
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    QByteArray packed(int(packedSize), '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.constData()),
+             uLong(rows.size()));
+    packed.truncate(int(packedSize));
+    auto be32 = [](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    auto chunk = [&be32](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type, 4) + data;
+        return be32(quint32(data.size())) + body +
+               be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    };
+    // Width, height, depth 8, colour type 4 (grey and alpha), deflate, no filter choice, no interlace.
+    const QByteArray header = be32(width) + be32(height) + QByteArray("\x08\x04\x00\x00\x00", 5);
+    return WriteFile(name, QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+                               chunk("IEND", QByteArray()));
+}
 
 template <typename F>
 ZException caught(F f)
@@ -467,9 +510,20 @@ private slots:
         e = caught([&] { ORTPano pano(FixtureFolder()); });  // a folder
         QCOMPARE(whereOf(e), QString("File: \"ORTPano\" Line: 48"));
 
+        // A grey picture gets a second line saying why; the panorama and the
+        // nadir alike.
+        const QString why = "This picture is grey: it must be a colour picture.";
+        for (const QString& grey : {WriteGreyJpeg("grey.jpg"), WriteGreyAlphaPng("grey-alpha.png")})
+        {
+            e = caught([&] { ORTPano pano(grey); });
+            QCOMPARE(QString::fromUtf8(e.what()), QString("Can't create image from file : %1\n%2").arg(grey, why));
+        }
+
         ORTPano pano(m_wide);
         SignalRecorder r;
         r.watch(&pano, "pano");
+        e = caught([&] { pano.setNadirFile(WriteGreyJpeg("grey-nadir.jpg")); });
+        QVERIFY(QString::fromUtf8(e.what()).endsWith("\n" + why));
         e = caught([&] { pano.setNadirFile(text); });
         QCOMPARE(QString::fromUtf8(e.what()), QString("Can't create image from file : %1").arg(text));
         QCOMPARE(whereOf(e), QString("File: \"ORTPano\" Line: 385"));

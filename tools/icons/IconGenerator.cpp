@@ -2,8 +2,9 @@
 //   ort_icons <output folder>
 // writes add.png, render.png, open.png, save.png, close.png, ort.png, what.png,
 // folder.png, delete.png, the hotspot and 3D editors' movepan.png, fullpan.png,
-// embbedpan.png, polyspot.png, pointspot.png, lensflare.png, previous.png and
-// next.png (32 x 32) and splash.png (500 x 400). Runs on Qt's offscreen platform.
+// embbedpan.png, polyspot.png, pointspot.png, lensflare.png, previous.png,
+// next.png, the 3D preview's zoom.png, zoomin.png and zoomout.png (32 x 32) and
+// splash.png (500 x 400). Runs on Qt's offscreen platform.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -158,6 +159,23 @@ void drawIcon(QPainter& p, const QString& name)
         arrow << QPoint(16 - s * 9, 5) << QPoint(16 + s * 10, 16) << QPoint(16 - s * 9, 27);
         p.setBrush(QColor(80, 110, 170));
         p.drawPolygon(arrow);
+    } else if (name == "zoom" || name == "zoomin" || name == "zoomout") {
+        // A magnifying glass: plain for a view, with a plus or a minus for the field of view's limits.
+        p.setBrush(QColor(220, 235, 250));
+        pen.setWidth(3);
+        p.setPen(pen);
+        p.drawEllipse(QPointF(13, 13), 9, 9);
+        pen.setWidth(5);
+        p.setPen(pen);
+        p.drawLine(QPointF(20, 20), QPointF(28, 28));
+        if (name != "zoom") {
+            pen.setColor(Accent);
+            pen.setWidth(3);
+            p.setPen(pen);
+            p.drawLine(QPointF(8.5, 13), QPointF(17.5, 13));
+            if (name == "zoomin")
+                p.drawLine(QPointF(13, 8.5), QPointF(13, 17.5));
+        }
     } else if (name == "what") {
         p.setBrush(QColor(250, 250, 210));
         p.drawEllipse(3, 3, 26, 26);
@@ -211,7 +229,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const char* name : {"add", "render", "open", "save", "close", "ort", "what", "folder", "delete", "movepan",
-                             "fullpan", "embbedpan", "polyspot", "pointspot", "lensflare", "previous", "next"}) {
+                             "fullpan", "embbedpan", "polyspot", "pointspot", "lensflare", "previous", "next", "zoom",
+                             "zoomin", "zoomout"}) {
         QImage image = canvas(32, 32);
         QPainter p(&image);
         drawIcon(p, name);

@@ -1,0 +1,288 @@
+// The main window on common screens and where it would leave the user
+// guessing: the window within a short screen with every dock's last control
+// reachable, whole numbers in the spin boxes, the board's shortcuts after the
+// editors' full-screen round trips, the preview's zoom icons, the help page
+// that cannot be opened, and the camera boxes without a panorama.
+#include "MainWindowSupport.h"
+#include "PanoFixtures.h"
+#include "PromptsDouble.h"
+
+#include "board/UICentral.h"
+#include "board/UIEditVisu3D.h"
+#include "board/WEditSpot.h"
+#include "board/WEditSpotTools.h"
+#include "board/WEditVisu3D.h"
+#include "board/WEditVisu3DTools.h"
+#include "board/ZoomFactor.h"
+#include "docks/UIEditSpot.h"
+#include "docks/UIPanoProperties.h"
+#include "docks/UIProjectProperties.h"
+#include "docks/UISpotProperties.h"
+#include "board/GfxPano.h"
+#include "model/ORTProject.h"
+
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QWhatsThisClickedEvent>
+#include <QtTest>
+
+namespace {
+
+// Waits until the window is shown and laid out (a window manager maximises it
+// after the first show).
+bool Settle(OrbistoTour& w)
+{
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    QTest::qWait(300);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// The widget's rectangle on the screen.
+QRect OnScreen(QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The control of the dock's form that lies lowest (the last one a user reaches).
+QWidget* LastControl(QDockWidget* dock)
+{
+    QWidget* form = dock->widget();
+    if (auto* area = qobject_cast<QScrollArea*>(form))
+        form = area->widget();
+    QWidget* last = nullptr;
+    int bottom = -1;
+    for (QWidget* child : form->findChildren<QWidget*>())
+    {
+        if (!child->isVisibleTo(form) || child->focusPolicy() == Qt::NoFocus || qobject_cast<QLineEdit*>(child->parentWidget()) ||
+            qobject_cast<QAbstractSpinBox*>(child->parentWidget()))
+            continue;
+        const int y = child->mapTo(form, QPoint(0, child->height())).y();
+        if (y > bottom)
+        {
+            bottom = y;
+            last = child;
+        }
+    }
+    return last;
+}
+
+QStringList SpinBoxesCut(const QList<QAbstractSpinBox*>& boxes)
+{
+    QStringList cut;
+    for (QAbstractSpinBox* box : boxes)
+    {
+        auto* edit = box->findChild<QLineEdit*>();
+        // The line edit draws its text 2 pixels in from either side.
+        const int room = edit->contentsRect().width() - 4;
+        const int used = edit->fontMetrics().horizontalAdvance(edit->text());
+        if (used > room)
+            cut << QString("%1 \"%2\": %3 > %4").arg(box->objectName(), edit->text()).arg(used).arg(room);
+    }
+    return cut;
+}
+
+} // namespace
+
+class WindowOnScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_pictures = QStringList{WritePicture("screens-a.jpg", 400, 200, Qt::red),
+                                 WritePicture("screens-b.jpg", 400, 200, Qt::green),
+                                 WritePicture("screens-c.jpg", 400, 200, Qt::blue)};
+    }
+
+    // Maximised on a 1280 x 720 screen the window stays on the screen, and
+    // every dock's last control can be brought into view within it.
+    void windowFitsAShortScreen()
+    {
+        TestWindow w;
+        QVERIFY(Settle(*w));
+        const QRect screen = w->screen()->geometry();
+        QCOMPARE(screen.size(), QSize(1280, 720));
+        QVERIFY2(w->minimumSizeHint().height() <= screen.height(), qPrintable(QString::number(w->minimumSizeHint().height())));
+        QVERIFY2(w->minimumSizeHint().width() <= screen.width(), qPrintable(QString::number(w->minimumSizeHint().width())));
+        w->showMaximized();
+        QVERIFY(Settle(*w));
+        const QRect inside = screen.intersected(OnScreen(&*w));
+        QVERIFY(screen.contains(OnScreen(w->statusBar())));
+        QVERIFY(inside.contains(OnScreen(w->editVisu3DDock->ui.subwidget->ui.doubleSpinBoxCurrentFov)));
+        for (QDockWidget* dock : QList<QDockWidget*>{w->projectDock, w->panoDock, w->spotDock})
+        {
+            dock->raise();
+            QCoreApplication::processEvents();
+            auto* area = qobject_cast<QScrollArea*>(dock->widget());
+            QVERIFY2(area, qPrintable(dock->objectName()));
+            QWidget* last = LastControl(dock);
+            QVERIFY(last);
+            area->ensureWidgetVisible(last, 0, 0);
+            QCoreApplication::processEvents();
+            QVERIFY2(inside.contains(OnScreen(last)), qPrintable(dock->objectName() + " " + last->objectName()));
+            QVERIFY2(!last->visibleRegion().isEmpty(), qPrintable(last->objectName()));
+            // Never sideways: the whole width of the form is in the dock.
+            QVERIFY2(area->viewport()->width() >= area->widget()->minimumSizeHint().width(),
+                     qPrintable(dock->objectName()));
+        }
+    }
+
+    // Every spin box of the docks and the 3D editor shows its extreme values whole.
+    void spinBoxesShowTheirWidestValues()
+    {
+        TestWindow w;
+        QVERIFY(Settle(*w));
+        QList<QAbstractSpinBox*> boxes;
+        for (QWidget* owner : {static_cast<QWidget*>(w->panoDock), static_cast<QWidget*>(w->spotDock),
+                               static_cast<QWidget*>(w->editVisu3DDock)})
+            boxes += owner->findChildren<QAbstractSpinBox*>();
+        QVERIFY(boxes.size() >= 20);
+        // The face width's maximum follows the panoramas chosen.
+        w->panoDock->ui.spinBoxFaceWidth->setMaximum(2879);
+        for (bool high : {false, true})
+        {
+            for (QAbstractSpinBox* box : boxes)
+            {
+                if (auto* d = qobject_cast<QDoubleSpinBox*>(box))
+                    d->setValue(high ? d->maximum() : d->minimum());
+                else if (auto* i = qobject_cast<QSpinBox*>(box))
+                    i->setValue(high ? i->maximum() : i->minimum());
+            }
+            const QStringList cut = SpinBoxesCut(boxes);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        }
+        QCOMPARE(w->panoDock->ui.doubleSpinBoxStartYaw->text(), QString("180.00"));
+    }
+
+    void zoomIconsArePresent()
+    {
+        QList<QImage> seen;
+        for (const char* name : {":/icon/zoom", ":/icon/zoomin", ":/icon/zoomout"})
+        {
+            const QImage icon(name);
+            QVERIFY2(!icon.isNull(), name);
+            QCOMPARE(icon.size(), QSize(32, 32));
+            QVERIFY2(!seen.contains(icon), name);
+            seen << icon;
+        }
+    }
+
+    // Without a browser (no launcher on the path) the help page's failure
+    // shows with its path, from the Help command and from a help link.
+    void helpWithoutABrowser()
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QDir::tempPath().toLocal8Bit() + "/no-launcher");
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        PromptsDouble prompts;
+        TestWindow w;
+        w->ui.actionHelp->trigger();
+        QWhatsThisClickedEvent link("default");
+        QCoreApplication::sendEvent(&*w, &link);
+        qputenv("PATH", path);
+        const QString page = QCoreApplication::applicationDirPath() + "/Help/index.html";
+        QCOMPARE(prompts.of("critical").size(), 2);
+        for (const PromptsDouble::Call& call : prompts.of("critical"))
+        {
+            QCOMPARE(call.title, QString("Error"));
+            QCOMPARE(call.text, "The help page could not be opened:\n" + page);
+        }
+    }
+
+    // The 3D editor's camera boxes follow the panorama shown: enabled with
+    // one, disabled again once the project is closed.
+    void cameraBoxesNeedAPanorama()
+    {
+        PromptsDouble prompts;
+        TestWindow w;
+        WEditVisu3DTools* tools = w->editVisu3DDock->ui.subwidget;
+        const QList<QDoubleSpinBox*> boxes{tools->ui.doubleSpinBoxCurrentYaw, tools->ui.doubleSpinBoxCurrentPitch,
+                                           tools->ui.doubleSpinBoxCurrentFov};
+        for (QDoubleSpinBox* box : boxes)
+            QVERIFY(!box->isEnabled());
+        w->addPanoramas({m_pictures[0]}, QPoint(10, 10));
+        QVERIFY(WaitIdle(*w));
+        w->central->selectPano(w->project->panos.first());
+        for (QDoubleSpinBox* box : boxes)
+            QVERIFY(box->isEnabled());
+        prompts.answers << QMessageBox::No;
+        w->ui.actionClose_Project->trigger();
+        QVERIFY(w->project->panos.isEmpty());
+        for (QDoubleSpinBox* box : boxes)
+            QVERIFY2(!box->isEnabled(), qPrintable(box->objectName()));
+    }
+
+    void boardShortcutsAfterFullScreen_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("trips");
+        QTest::newRow("preview twice") << "preview" << 2;
+        QTest::newRow("hotspot editor once") << "spot" << 1;
+    }
+
+    // Ctrl+A and Ctrl+0 on the board after an editor's full-screen round
+    // trips: the board clicked empty, a panorama clicked, then the keys.
+    void boardShortcutsAfterFullScreen()
+    {
+        QFETCH(QString, editor);
+        QFETCH(int, trips);
+        PromptsDouble prompts;
+        TestWindow w;
+        QVERIFY(Settle(*w));
+        w->showMaximized();
+        QVERIFY(Settle(*w));
+        w->addPanoramas(m_pictures, QPoint(10, 10));
+        QVERIFY(WaitIdle(*w));
+        UICentral* board = w->central;
+        QCOMPARE(board->items.size(), 3);
+        const QPoint a = board->items.first()->screenRect.center();
+        const QPoint empty(board->width() - 5, board->height() - 5);
+        QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, a);
+        WEditVisu3DTools* preview = w->editVisu3DDock->ui.subwidget;
+        WEditSpotTools* spots = w->editSpotDock->ui.subwidget;
+        auto roundTrip = [&](EditorTools* tools, QWidget* clicked) {
+            QTest::mouseDClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
+            QTRY_VERIFY(tools->isWindow() && tools->isActiveWindow());
+            QTest::mouseDClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
+            QTRY_VERIFY(!tools->isWindow());
+        };
+        for (int i = 0; i < trips; ++i)
+        {
+            if (editor == "preview")
+                roundTrip(preview, preview->ui.widgetGL);
+            else
+                roundTrip(spots, spots->ui.subwidget);
+        }
+        // The window's turn to have the focus, as a click on it gives it.
+        w->activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), w->windowHandle());
+
+        QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, empty);
+        QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, a);
+        QCOMPARE(board->selectedPanos.size(), 1);
+        QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(board->selectedPanos.size(), 3);
+        const double zoom = ::zoomFactor;
+        ::zoomFactor = 0.123;
+        QTest::keyClick(w->windowHandle(), Qt::Key_0, Qt::ControlModifier);
+        const double fitted = ::zoomFactor;
+        ::zoomFactor = zoom;
+        QVERIFY(fitted != 0.123);
+    }
+
+private:
+    QStringList m_pictures;
+};
+
+int main(int argc, char** argv)
+{
+    return RunMainWindowTest(argc, argv, [] { return static_cast<QObject*>(new WindowOnScreens); });
+}
+
+#include "WindowOnScreens.moc"
