@@ -7,10 +7,11 @@
 #include "ZImage/ZImage.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 bool PanoProbe::probePicture(const QString& path, ImageDef** out)
 {
@@ -33,6 +34,8 @@ using PanoProbe::probePicture;
 using PanoProbe::throwNotAPicture;
 
 constexpr double kFlareTolerance = 1e-12;
+
+using Hold = std::lock_guard<std::timed_mutex>;
 
 // Gives a locked picture back when the caller leaves, also by an exception.
 class PictureLock
@@ -68,7 +71,7 @@ ORTPano::ORTPano(const QString& file) : File(file)
         HFov = e.hfov;
         VFov = e.vfov;
         Phi = e.phi;
-        resetFaceWidth();
+        applyDefaultFaceWidth();
     }
     catch (...)
     {
@@ -80,7 +83,7 @@ ORTPano::ORTPano(const QString& file) : File(file)
 
 ORTPano::~ORTPano()
 {
-    QMutexLocker locker(&mutex);
+    Hold hold(mutex);
     delete canvas;
     canvas = nullptr;
     delete picture;
@@ -188,7 +191,7 @@ void ORTPano::setHFov(double value)
 {
     if (value == 0.0)
         return;
-    QMutexLocker locker(&mutex);
+    Hold hold(mutex);
     if (value == HFov)
         return;
     const bool wasFull = isFullSphere();
@@ -203,7 +206,7 @@ void ORTPano::setVFov(double value)
 {
     if (value == 0.0)
         return;
-    QMutexLocker locker(&mutex);
+    Hold hold(mutex);
     if (value == VFov)
         return;
     const bool wasFull = isFullSphere();
@@ -215,7 +218,7 @@ void ORTPano::setVFov(double value)
 
 void ORTPano::setPhi(double value)
 {
-    QMutexLocker locker(&mutex);
+    Hold hold(mutex);
     if (value == Phi)
         return;
     Phi = value;
@@ -237,18 +240,32 @@ void ORTPano::setNadirFile(const QString& file)
 {
     if (!isFullSphere())
     {
-        nadirFile.clear();
-        delete nadirPicture;
-        nadirPicture = nullptr;
+        std::unique_ptr<ImageDef> old;
+        {
+            Hold hold(mutex);
+            old.reset(nadirPicture);
+            nadirPicture = nullptr;
+            nadirFile.clear();
+        }
         return;
     }
     if (file == nadirFile)
         return;
-    nadirFile = file;
-    delete nadirPicture;
-    nadirPicture = nullptr;
-    if (!file.isEmpty() && !probePicture(file, &nadirPicture))
+    // Probed before the mutex: the face thread never waits for a file.
+    ImageDef* probed = nullptr;
+    const bool usable = file.isEmpty() || probePicture(file, &probed);
+    std::unique_ptr<ImageDef> old;
+    {
+        Hold hold(mutex);
+        old.reset(nadirPicture);
+        nadirPicture = usable ? probed : nullptr;
+        nadirFile = file;
+    }
+    if (!usable)
+    {
+        delete probed;
         throwNotAPicture(file, 385);
+    }
     emit hasBeenModified();
     emit updateNeeded();
 }
@@ -257,7 +274,10 @@ void ORTPano::setNadirScale(double value)
 {
     if (!isFullSphere() || value == nadirScale)
         return;
-    nadirScale = value;
+    {
+        Hold hold(mutex);
+        nadirScale = value;
+    }
     if (nadirPicture)
     {
         emit hasBeenModified();
@@ -267,13 +287,28 @@ void ORTPano::setNadirScale(double value)
 
 void ORTPano::setFaceWidth(int width)
 {
-    FaceWidth = PanoGeometry::boundedFaceWidth(width, maximumFaceSize());
+    {
+        Hold hold(mutex);
+        storeFaceWidth(width);
+    }
     emit hasBeenModified();
+}
+
+void ORTPano::storeFaceWidth(int width)
+{
+    FaceWidth = PanoGeometry::boundedFaceWidth(width, maximumFaceSize());
 }
 
 void ORTPano::setOptimalFaceWidth(int percent)
 {
     setFaceWidth(PanoGeometry::optimalFaceWidth(pictureWidth(), percent, isFullSphere()));
+}
+
+void ORTPano::dropNadir()
+{
+    nadirFile.clear();
+    delete nadirPicture;
+    nadirPicture = nullptr;
 }
 
 // After HFov or VFov changed (mutex held): the canvas is stale, and crossing
@@ -284,10 +319,10 @@ void ORTPano::extentChanged(bool wasFull)
     const bool full = isFullSphere();
     if (full != wasFull)
     {
-        resetFaceWidth();
+        applyDefaultFaceWidth();
         if (!full)
         {
-            setNadirFile(QString());
+            dropNadir();
             nadirScale = 0.2;
         }
     }
@@ -295,10 +330,21 @@ void ORTPano::extentChanged(bool wasFull)
 
 void ORTPano::resetFaceWidth()
 {
-    setOptimalFaceWidth(100);
+    Hold hold(mutex);
+    applyDefaultFaceWidth();
+}
+
+// The optimal width, lowered to the default one; each store is announced.
+void ORTPano::applyDefaultFaceWidth()
+{
+    storeFaceWidth(PanoGeometry::optimalFaceWidth(pictureWidth(), 100, isFullSphere()));
+    emit hasBeenModified();
     const int d = defaultFaceWidth();
     if (d < FaceWidth)
-        setFaceWidth(d);
+    {
+        storeFaceWidth(d);
+        emit hasBeenModified();
+    }
 }
 
 void ORTPano::setStartYaw(double value)

@@ -382,7 +382,7 @@ private slots:
         // The mutex was given back: another thread takes it.
         bool taken = false;
         std::thread other([&] {
-            taken = pano.mutex.tryLock(5000);
+            taken = pano.mutex.try_lock_for(std::chrono::seconds(5));
             if (taken)
                 pano.mutex.unlock();
         });
@@ -448,7 +448,7 @@ private slots:
             QVERIFY(preview.faceThread->isRunning());
         }
         holder.join();
-        QVERIFY(pano.mutex.tryLock());
+        QVERIFY(pano.mutex.try_lock());
         pano.mutex.unlock();
     }
 
