@@ -11,23 +11,11 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace
 {
-
-// Holds the panorama's mutex for one scope, released on every path.
-class PanoLock
-{
-public:
-    explicit PanoLock(ORTPano* pano) : m_pano(pano) { m_pano->lock(); }
-    ~PanoLock() { m_pano->unlock(); }
-    PanoLock(const PanoLock&) = delete;
-    PanoLock& operator=(const PanoLock&) = delete;
-
-private:
-    ORTPano* m_pano;
-};
 
 bool isPreviewFace(const ZImage* face)
 {
@@ -115,7 +103,7 @@ void ComputeCubeTextures::run()
     {
         for (std::vector<uint8_t>& texel : texels)
             texel.resize(size_t(4) * kFaceSize * kFaceSize);
-        PanoLock lock(pano);
+        const std::lock_guard<ORTPano> hold(*pano);
         // The texels are filled on the drawing threads as the faces' parts are
         // drawn, while those are still in the cache.
         pano->computeCubeFaces(QSize(kFaceSize, kFaceSize), computed,

@@ -9,6 +9,7 @@
 #include "ZImage/ZImage.h"
 
 #include <memory>
+#include <mutex>
 
 namespace
 {
@@ -27,6 +28,14 @@ void writePicture(PanoramaStage& stage, const ZImage& image, const ORTPano& pano
     map.insert(destination, path);
 }
 
+// A face (above 5 the whole picture) under the panorama's mutex: a face run of
+// the preview on the same panorama waits, and the two never share the canvas.
+std::unique_ptr<ZImage> lockedFace(ORTPano& pano, int face, QSize size)
+{
+    const std::lock_guard<ORTPano> hold(pano);
+    return std::unique_ptr<ZImage>(pano.computeCubeFace(face, size));
+}
+
 void writePreview(PanoramaStage& stage, ORTPano& pano)
 {
     const QString& key = pano.exportKey;
@@ -35,7 +44,7 @@ void writePreview(PanoramaStage& stage, ORTPano& pano)
     if (pano.isFullSphere())
     {
         const int p = pano.MaxPreviewSize;
-        const std::unique_ptr<ZImage> whole(pano.computeCubeFace(kWholePicture, QSize(p, p / 2)));
+        const std::unique_ptr<ZImage> whole = lockedFace(pano, kWholePicture, QSize(p, p / 2));
         writePicture(stage, *whole, pano, name, destination, stage.previewMap);
     }
     else
@@ -55,7 +64,7 @@ bool writeFaces(PanoramaStage& stage, ORTPano& pano, int& progress)
     const int w = pano.FaceWidth;
     for (int f = 0; f < kFaceCount; ++f)
     {
-        const std::unique_ptr<ZImage> face(pano.computeCubeFace(f, QSize(w, w)));
+        const std::unique_ptr<ZImage> face = lockedFace(pano, f, QSize(w, w));
         if (levels.levelCount == 1)
         {
             writePicture(stage, *face, pano, QString("%1_%2.jpg").arg(key).arg(f), QString("%1/%2.jpg").arg(key).arg(f),

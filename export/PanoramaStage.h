@@ -13,6 +13,9 @@
 //   partial tile       key_l_r_c.jpg         key/l/r_c.jpg     file map
 //   viewer document    -                     key.xml           byte map
 //
+// Each face and a full sphere's preview are computed under the panorama's
+// mutex, so that a face run of the 3D preview on the same panorama waits.
+//
 // Progress: 1 at the start, then per panorama its name as the label, +1 after
 // the preview and +6 after its pictures (+1 after each face of a full sphere).
 // The cancel flag is read after the preview and after each face or partial

@@ -7,10 +7,11 @@
 #include "ZImage/ZImage.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 bool PanoProbe::probePicture(const QString& path, ImageDef** out, int* components)
 {
@@ -36,6 +37,8 @@ using PanoProbe::probePicture;
 using PanoProbe::throwNotAPicture;
 
 constexpr double kFlareTolerance = 1e-12;
+
+using Hold = std::lock_guard<std::timed_mutex>;
 
 // Gives a locked picture back when the caller leaves, also by an exception.
 class PictureLock
@@ -72,7 +75,7 @@ ORTPano::ORTPano(const QString& file) : File(file)
         HFov = e.hfov;
         VFov = e.vfov;
         Phi = e.phi;
-        resetFaceWidth();
+        applyDefaultFaceWidth();
     }
     catch (...)
     {
@@ -84,7 +87,7 @@ ORTPano::ORTPano(const QString& file) : File(file)
 
 ORTPano::~ORTPano()
 {
-    QMutexLocker locker(&mutex);
+    Hold hold(mutex);
     delete canvas;
     canvas = nullptr;
     delete picture;
@@ -192,7 +195,7 @@ void ORTPano::setHFov(double value)
 {
     if (value == 0.0)
         return;
-    QMutexLocker locker(&mutex);
+    Hold hold(mutex);
     if (value == HFov)
         return;
     const bool wasFull = isFullSphere();
@@ -207,7 +210,7 @@ void ORTPano::setVFov(double value)
 {
     if (value == 0.0)
         return;
-    QMutexLocker locker(&mutex);
+    Hold hold(mutex);
     if (value == VFov)
         return;
     const bool wasFull = isFullSphere();
@@ -219,7 +222,7 @@ void ORTPano::setVFov(double value)
 
 void ORTPano::setPhi(double value)
 {
-    QMutexLocker locker(&mutex);
+    Hold hold(mutex);
     if (value == Phi)
         return;
     Phi = value;
@@ -241,19 +244,33 @@ void ORTPano::setNadirFile(const QString& file)
 {
     if (!isFullSphere())
     {
-        nadirFile.clear();
-        delete nadirPicture;
-        nadirPicture = nullptr;
+        std::unique_ptr<ImageDef> old;
+        {
+            Hold hold(mutex);
+            old.reset(nadirPicture);
+            nadirPicture = nullptr;
+            nadirFile.clear();
+        }
         return;
     }
     if (file == nadirFile)
         return;
-    nadirFile = file;
-    delete nadirPicture;
-    nadirPicture = nullptr;
+    // Probed before the mutex: the face thread never waits for a file.
+    ImageDef* probed = nullptr;
     int components = 0;
-    if (!file.isEmpty() && !probePicture(file, &nadirPicture, &components))
+    const bool usable = file.isEmpty() || probePicture(file, &probed, &components);
+    std::unique_ptr<ImageDef> old;
+    {
+        Hold hold(mutex);
+        old.reset(nadirPicture);
+        nadirPicture = usable ? probed : nullptr;
+        nadirFile = file;
+    }
+    if (!usable)
+    {
+        delete probed;
         throwNotAPicture(file, 385, components);
+    }
     emit hasBeenModified();
     emit updateNeeded();
 }
@@ -262,7 +279,10 @@ void ORTPano::setNadirScale(double value)
 {
     if (!isFullSphere() || value == nadirScale)
         return;
-    nadirScale = value;
+    {
+        Hold hold(mutex);
+        nadirScale = value;
+    }
     if (nadirPicture)
     {
         emit hasBeenModified();
@@ -272,13 +292,28 @@ void ORTPano::setNadirScale(double value)
 
 void ORTPano::setFaceWidth(int width)
 {
-    FaceWidth = PanoGeometry::boundedFaceWidth(width, maximumFaceSize());
+    {
+        Hold hold(mutex);
+        storeFaceWidth(width);
+    }
     emit hasBeenModified();
+}
+
+void ORTPano::storeFaceWidth(int width)
+{
+    FaceWidth = PanoGeometry::boundedFaceWidth(width, maximumFaceSize());
 }
 
 void ORTPano::setOptimalFaceWidth(int percent)
 {
     setFaceWidth(PanoGeometry::optimalFaceWidth(pictureWidth(), percent, isFullSphere()));
+}
+
+void ORTPano::dropNadir()
+{
+    nadirFile.clear();
+    delete nadirPicture;
+    nadirPicture = nullptr;
 }
 
 // After HFov or VFov changed (mutex held): the canvas is stale, and crossing
@@ -289,10 +324,10 @@ void ORTPano::extentChanged(bool wasFull)
     const bool full = isFullSphere();
     if (full != wasFull)
     {
-        resetFaceWidth();
+        applyDefaultFaceWidth();
         if (!full)
         {
-            setNadirFile(QString());
+            dropNadir();
             nadirScale = 0.2;
         }
     }
@@ -300,10 +335,21 @@ void ORTPano::extentChanged(bool wasFull)
 
 void ORTPano::resetFaceWidth()
 {
-    setOptimalFaceWidth(100);
+    Hold hold(mutex);
+    applyDefaultFaceWidth();
+}
+
+// The optimal width, lowered to the default one; each store is announced.
+void ORTPano::applyDefaultFaceWidth()
+{
+    storeFaceWidth(PanoGeometry::optimalFaceWidth(pictureWidth(), 100, isFullSphere()));
+    emit hasBeenModified();
     const int d = defaultFaceWidth();
     if (d < FaceWidth)
-        setFaceWidth(d);
+    {
+        storeFaceWidth(d);
+        emit hasBeenModified();
+    }
 }
 
 void ORTPano::setStartYaw(double value)

@@ -6,10 +6,13 @@
 // owned by the project from then on. Every change of persistent state ends in
 // hasBeenModified(); setters with rules of their own emit only on a change.
 //
-// Locking: mutex guards the extent and the canvas against the preview's face
-// thread (lock()/unlock()). setHFov, setVFov, setPhi and the destructor hold
-// it, their signals included; it is not recursive, so receivers of those
-// signals must not take it again on the same thread.
+// Locking: mutex guards what a face computation reads (extent, canvas, nadir
+// picture, file and scale, face width) against the preview's face thread and
+// the export (lock()/unlock(), a BasicLockable). Every writer of those holds
+// it: setHFov, setVFov, setPhi (their signals included), the nadir and face
+// width setters, resetFaceWidth and the destructor; it is not recursive, so
+// receivers of signals sent under it must not take it again. The picture
+// description is written only while the panorama is built and destroyed.
 #pragma once
 
 #include "model/PanoGeometry.h"
@@ -17,7 +20,6 @@
 #include <QImage>
 #include <QRect>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QPointF>
 #include <QPolygonF>
@@ -29,6 +31,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class ImageDef;
 class ORTSpot;
@@ -74,7 +77,7 @@ public:
     void unlockPicture(QSize size);
     // The picture fitted into box as 32-bit ARGB. Safe on job threads.
     QImage thumbnail(QSize box);
-    // For a caller computing faces on another thread.
+    // Held around every face computation (computeCubeFace, computeCubeFaces).
     void lock();
     void unlock();
 
@@ -85,12 +88,14 @@ public:
     void setPhi(double value);
     void setName(const QString& name);
     // Throws ZException when the file is not a usable picture; the name then
-    // stays stored without a picture.
+    // stays stored without a picture. The file is probed before the mutex is
+    // taken and the old picture deleted after it is given back.
     void setNadirFile(const QString& file);
     void setNadirScale(double value);
     void setFaceWidth(int width);
     void setOptimalFaceWidth(int percent);
     void resetFaceWidth();
+    // After HFov or VFov changed, with the mutex held.
     void extentChanged(bool wasFull);
 
     // Plain setters: store unchecked and emit hasBeenModified() every time.
@@ -152,6 +157,10 @@ private:
     PanoGeometry::Extent extent() const;
     int pictureWidth() const;
     int pictureHeight() const;
+    // With the mutex held.
+    void storeFaceWidth(int width);
+    void applyDefaultFaceWidth();
+    void dropNadir();
 
 public:
     QVector<ORTSpot*> spots;            // owned, in the order added or read
@@ -167,7 +176,7 @@ public:
     ImageDef* picture = nullptr;        // owned; never null once built
     ZImage* canvas = nullptr;           // owned full-sphere canvas of a partial panorama
     bool canvasStale = false;           // the extent changed since the canvas was made
-    QMutex mutex;                       // extent and canvas against the face thread
+    std::timed_mutex mutex;             // what a face computation reads, against the face thread and the export
     ImageDef* nadirPicture = nullptr;   // owned; null while nadirFile is empty
     double HFov = 360.0;
     double VFov = 180.0;

@@ -3,11 +3,12 @@
 // cache. A partial panorama is first pasted into a black full-sphere canvas
 // that the panorama keeps for the next faces.
 //
-// No lock is taken here: the preview's face thread holds the panorama's mutex
-// around its six calls, the export runs while the window is disabled. Every
-// picture lock is given back on every path, so that a failed face never keeps
-// a picture locked in the cache (the cache refuses to forget a picture that
-// is still locked when the panorama goes).
+// No lock is taken here: the caller holds the panorama's mutex (the preview's
+// face thread for its run, the export around each face), since the canvas is
+// replaced and the extent and nadir read. Every picture lock is given back on
+// every path, so that a failed face never keeps a picture locked in the cache
+// (the cache refuses to forget a picture that is still locked when the
+// panorama goes).
 #include "model/ORTPano.h"
 
 #include "core/ZException.h"

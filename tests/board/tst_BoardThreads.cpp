@@ -1,8 +1,11 @@
 // The job seam: items made on a job thread and handed to the board while the
-// GUI thread repaints arrive on the GUI thread, all of them, in order.
+// GUI thread repaints arrive on the GUI thread, all of them, in order. And the
+// preview's face thread against the board deleting the panorama it computes.
 #include "BoardTestMain.h"
 #include "BoardTestSupport.h"
 
+#include "board/ComputeCubeTextures.h"
+#include "board/WEditVisu3D.h"
 #include "imagefiles/ImageDefCache2.h"
 #include "model/JobHost.h"
 #include "model/THAddPano.h"
@@ -131,6 +134,32 @@ private slots:
         for (GfxPano* item : f.board->items)
             QCOMPARE(item->thread(), QThread::currentThread());
         QVERIFY(window.errors.contains("not.jpg"));
+    }
+
+    // The board deletes its current panorama while the preview computes that
+    // panorama's faces, wired as the window wires them: the preview lets go of
+    // its face run first.
+    void deletingPanoramasWhoseFacesAreComputed()
+    {
+        BoardFixture f(QSize(400, 300));
+        WEditVisu3D preview;
+        QObject::connect(f.board, &UICentral::panoEditionNeeded, &preview, &WEditVisu3D::visualizePano);
+        const QString file = WritePicture("deleted.jpg", 256, 128);
+        for (int i = 0; i < 200; ++i)
+        {
+            auto* pano = new ORTPano(file);
+            f.project->addPano(pano);
+            f.board->addGfxPano(PlacedItem(pano, 0, 0));
+            f.board->selectPano(pano);
+            QCOMPARE(preview.faceThread->pano, pano);
+            QVERIFY(preview.faceThread->isRunning());
+            f.board->deleteCurrentPano();
+            QCOMPARE(preview.pano, nullptr);
+            // A finished run's queued update reaches the preview now and then.
+            if (i % 16 == 0)
+                QCoreApplication::processEvents();
+        }
+        QVERIFY(f.project->panos.isEmpty());
     }
 };
 

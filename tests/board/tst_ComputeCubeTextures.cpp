@@ -31,7 +31,7 @@ bool MutexIsFree(ORTPano& pano)
 {
     bool taken = false;
     std::thread other([&] {
-        taken = pano.mutex.tryLock(5000);
+        taken = pano.mutex.try_lock_for(std::chrono::seconds(5));
         if (taken)
             pano.mutex.unlock();
     });

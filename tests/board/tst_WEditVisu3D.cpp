@@ -117,16 +117,19 @@ public:
     {
         held.acquire();
     }
-    ~LockHolder()
-    {
-        letGo();
-        thread.join();
-    }
+    ~LockHolder() { join(); }
     void letGo()
     {
         if (!released)
             go.release();
         released = true;
+    }
+    // Lets go and waits until the lock is given back.
+    void join()
+    {
+        letGo();
+        if (thread.joinable())
+            thread.join();
     }
 
 private:
@@ -439,7 +442,7 @@ private slots:
         // The mutex was given back: another thread takes it.
         bool taken = false;
         std::thread other([&] {
-            taken = pano.mutex.tryLock(5000);
+            taken = pano.mutex.try_lock_for(std::chrono::seconds(5));
             if (taken)
                 pano.mutex.unlock();
         });
@@ -498,7 +501,8 @@ private slots:
             preview.visualizePano(&pano);
             QVERIFY(preview.faceThread->isRunning());
         }
-        QVERIFY(pano.mutex.tryLock());
+        holder.join();
+        QVERIFY(pano.mutex.try_lock());
         pano.mutex.unlock();
     }
 

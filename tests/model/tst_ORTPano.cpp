@@ -119,9 +119,14 @@ public slots:
             ++inList;
         if (pano)
         {
-            if (pano->mutex.tryLock())
-                pano->mutex.unlock();
-            else
+            // Asked from another thread: trying a mutex this thread holds is undefined.
+            bool taken = false;
+            std::thread([&] {
+                taken = pano->mutex.try_lock();
+                if (taken)
+                    pano->mutex.unlock();
+            }).join();
+            if (!taken)
                 ++mutexHeld;
         }
         points << spot->Point;
