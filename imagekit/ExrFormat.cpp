@@ -7,14 +7,18 @@
 
 #include <OpenEXR/ImfCompression.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
 #include <OpenEXR/ImfPreviewImage.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <Imath/half.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -41,6 +45,64 @@ const uint8_t* HalfToByteTable()
     }();
     return table.data();
 }
+
+// The writer's output file. OpenEXR writes its offset table from the output
+// object's destructor and swallows any failure there; this stream keeps every
+// failed write, and close() tells whether the whole file reached the disk.
+class ExrOutput : public Imf::OStream
+{
+public:
+    explicit ExrOutput(const char* path) : Imf::OStream(path), m_file(std::fopen(path, "wb")) {}
+    ~ExrOutput() override
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    bool opened() const { return m_file != nullptr; }
+    bool failed() const { return m_failed; }
+
+    void write(const char c[], int n) override
+    {
+        if (m_failed || n < 0 || std::fwrite(c, 1, size_t(n), m_file) != size_t(n))
+            fail();
+    }
+    // Never throws: the library asks for the position outside its own
+    // error handling, in its destructor.
+    uint64_t tellp() override
+    {
+        const long at = std::ftell(m_file);
+        if (at < 0)
+        {
+            m_failed = true;
+            return 0;
+        }
+        return uint64_t(at);
+    }
+    void seekp(uint64_t pos) override
+    {
+        if (m_failed || pos > uint64_t(LONG_MAX) || std::fseek(m_file, long(pos), SEEK_SET) != 0)
+            fail();
+    }
+    // Flushes and closes the file; false when anything written was lost.
+    bool close()
+    {
+        FILE* f = m_file;
+        m_file = nullptr;
+        const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+        const bool closed = std::fclose(f) == 0;
+        return !m_failed && flushed && closed;
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        m_failed = true;
+        throw std::runtime_error("write failed");
+    }
+
+    FILE* m_file;
+    bool m_failed = false;
+};
 
 Imf::Compression CompressionOf(uint16_t setting)
 {
@@ -224,10 +286,14 @@ KitStatus OExr::Save(const GflIoSource* source, GflSaveContext* context)
     Imf::Header header(width, height);
     header.compression() = CompressionOf(context->Compression);
     header.screenWindowWidth() = float(width);
+    std::unique_ptr<ExrOutput> output;
     std::unique_ptr<Imf::RgbaOutputFile> file;
     try
     {
-        file = std::make_unique<Imf::RgbaOutputFile>(source->Path, header, Imf::WRITE_RGBA);
+        output = std::make_unique<ExrOutput>(source->Path);
+        if (!output->opened())
+            return KIT_CANNOT_CREATE;
+        file = std::make_unique<Imf::RgbaOutputFile>(*output, header, Imf::WRITE_RGBA);
     }
     catch (const std::bad_alloc&)
     {
@@ -235,7 +301,7 @@ KitStatus OExr::Save(const GflIoSource* source, GflSaveContext* context)
     }
     catch (...)
     {
-        return KIT_CANNOT_CREATE;
+        return output && output->failed() ? KIT_WRITE_ERROR : KIT_CANNOT_CREATE;
     }
     GflSaveDescription d;
     InitSaveInfo(&d);
@@ -266,7 +332,12 @@ KitStatus OExr::Save(const GflIoSource* source, GflSaveContext* context)
             }
         }
         EndSave(context);
-        file.reset();  // writes the offset table; a failure there is a failed write
+        // The offset table goes out as the library's object is destroyed, into
+        // the stream, which keeps any failure; closing it then flushes the
+        // rest and reports what was lost.
+        file.reset();
+        if (!output->close() && status == KIT_OK)
+            status = KIT_WRITE_ERROR;
     }
     catch (const std::bad_alloc&)
     {
