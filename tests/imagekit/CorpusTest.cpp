@@ -226,11 +226,9 @@ TEST(Corpus, SizePatchedFiles)
         {
             WriteFile(path, PatchTiffTag(PatchTiffTag(s.bytes, 256, 60000), 257, 60000));
             // libtiff itself refuses a tiled file whose tile count no longer
-            // fits; uncompressed strips the file cannot hold are refused as
-            // unreadable before any decoding; the others are too large.
+            // fits; the others are too large for a record.
             const bool tiled = s.name.find("tiled") != std::string::npos;
-            const bool uncompressed = s.name == "rgb.tif" || s.name == "bilevel.tif";
-            EXPECT_EQ(FullLoad(path), tiled || uncompressed ? GFL_ERROR_FILE_READ : GFL_ERROR_NO_MEMORY) << s.name;
+            EXPECT_EQ(FullLoad(path), tiled ? GFL_ERROR_FILE_READ : GFL_ERROR_NO_MEMORY) << s.name;
             const std::pair<uint16_t, uint32_t> tags[] = {
                 {256, 60000}, {257, 60000}, {256, 0},  {257, 0},   {256, 1},     {257, 1},    {256, 1000},
                 {257, 1000},  {258, 3},     {258, 12}, {258, 64},  {258, 0},     {277, 5},    {277, 0},
@@ -247,5 +245,36 @@ TEST(Corpus, SizePatchedFiles)
             LoadBothWays(path, s.name + " " + label, variant++);
         }
     }
+}
+
+// Pictures found by fuzzing that once overran a buffer in a library, made it
+// allocate gigabytes for a forged size, or overflowed a row count. Each loads
+// and thumbnails, with and without the embedded thumbnail, to a code or a
+// sound record.
+TEST(Corpus, BrokenPictureFiles)
+{
+    const std::filesystem::path folder = DataFile("broken-pictures");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        const std::string path = entry.path().string();
+        const std::string name = entry.path().filename().string();
+        LoadBothWays(path, name, 0);
+        LoadBothWays(path, name, 1);
+        for (const uint32_t flags : {0x6430u, 0x4430u})
+        {
+            GflLoadParams params = LoadParams(flags);
+            params.ColorModel = GFL_RGBA;
+            GflBitmap* b = nullptr;
+            const GflError e = LoadThumbnail(path.c_str(), 96, 96, &b, &params, nullptr);
+            BitmapPtr owner(b);
+            if (e == GFL_NO_ERROR)
+                EXPECT_EQ(imagekit::CheckBitmap(b), GFL_NO_ERROR) << name;
+            else
+                EXPECT_EQ(b, nullptr) << name;
+        }
+        ++files;
+    }
+    EXPECT_GE(files, 8);
 }
 }  // namespace
