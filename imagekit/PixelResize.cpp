@@ -208,7 +208,9 @@ GflError BandReducer::start()
     if (const GflError e = WorkSize(m_width, m_cols, most, std::min(m_rows, bands.perBand), m_channels,
                                     InterpSuperSample, &size))
         return e;
-    m_work.resize(size_t(size));
+    // Made with the first band call: the work row follows the source's
+    // width, and a picture whose data ends first never needs it.
+    m_workSize = size_t(size);
     return GFL_NO_ERROR;
 }
 
@@ -256,6 +258,8 @@ GflError BandReducer::feed(const uint8_t* row)
         if (first < m_bandFirst)
             return GFL_ERROR_BAD_PARAMETERS;
         const Entry entry = kEntries[DepthIndex(m_bits)][LayoutIndex(m_channels)];
+        if (m_work.empty())
+            m_work.resize(m_workSize);
         if (entry(m_band.data() + size_t(first - m_bandFirst) * m_line, m_width, m_height, first, last - first,
                   int(m_line), m_dst, m_cols, m_rows, top, end - top, m_dstStep, InterpSuperSample,
                   m_work.data()) != StatusNoError)

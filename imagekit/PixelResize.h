@@ -49,6 +49,7 @@ private:
     int m_bandRows = 0;
     int m_nextDstRow = 0;
     int m_received = 0;
+    size_t m_workSize = 0;
     std::vector<uint8_t> m_work;
 };
 }  // namespace imagekit
