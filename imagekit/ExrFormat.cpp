@@ -12,8 +12,8 @@
 #include <OpenEXR/ImfRgbaFile.h>
 #include <Imath/half.h>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
