@@ -2,8 +2,8 @@
 // stored entries with their bytes. exiv2 decodes the block.
 #include "imagekit/Metadata.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,11 +59,19 @@ uint32_t GroupFlag(const std::string& group)
     return 0;
 }
 
+// A number with the given decimals, as printf's %.Nf writes it in the C
+// locale: the picture description reads these texts in the C locale, and
+// the application runs in the user's.
+std::string Fixed(double v, int decimals)
+{
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof(text), v, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
+}
+
 std::string Decimal(double v)
 {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%.2f", v);
-    std::string s = text;
+    std::string s = Fixed(v, 2);
     if (s.find('.') != std::string::npos)
     {
         while (!s.empty() && s.back() == '0')
@@ -128,12 +136,7 @@ std::string ValueText(const Exiv2::Exifdatum& d, bool maker)
         if (!Fraction(d, &tv) || std::fabs(tv) > 64)
             return RawText(d);
         const double n = std::round(std::pow(2.0, tv));
-        char text[96];
-        if (n >= 2)
-            std::snprintf(text, sizeof(text), "1/%.0f", n);
-        else
-            std::snprintf(text, sizeof(text), "%.1f", std::pow(2.0, -tv));
-        return text;
+        return n >= 2 ? "1/" + Fixed(n, 0) : Fixed(std::pow(2.0, -tv), 1);
     }
     case 0xA210:  // FocalPlaneResolutionUnit
     {

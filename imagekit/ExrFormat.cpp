@@ -7,14 +7,20 @@
 
 #include <OpenEXR/ImfCompression.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
 #include <OpenEXR/ImfPreviewImage.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <Imath/half.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace
@@ -40,6 +46,314 @@ const uint8_t* HalfToByteTable()
         return t;
     }();
     return table.data();
+}
+
+// The writer's output file. OpenEXR writes its offset table from the output
+// object's destructor and swallows any failure there; this stream keeps every
+// failed write, and close() tells whether the whole file reached the disk.
+class ExrOutput : public Imf::OStream
+{
+public:
+    explicit ExrOutput(const char* path) : Imf::OStream(path), m_file(std::fopen(path, "wb")) {}
+    ~ExrOutput() override
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    bool opened() const { return m_file != nullptr; }
+    bool failed() const { return m_failed; }
+
+    void write(const char c[], int n) override
+    {
+        if (m_failed || n < 0 || std::fwrite(c, 1, size_t(n), m_file) != size_t(n))
+            fail();
+    }
+    // Never throws: the library asks for the position outside its own
+    // error handling, in its destructor.
+    uint64_t tellp() override
+    {
+        const long at = std::ftell(m_file);
+        if (at < 0)
+        {
+            m_failed = true;
+            return 0;
+        }
+        return uint64_t(at);
+    }
+    void seekp(uint64_t pos) override
+    {
+        if (m_failed || pos > uint64_t(LONG_MAX) || std::fseek(m_file, long(pos), SEEK_SET) != 0)
+            fail();
+    }
+    // Flushes and closes the file; false when anything written was lost.
+    bool close()
+    {
+        FILE* f = m_file;
+        m_file = nullptr;
+        const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+        const bool closed = std::fclose(f) == 0;
+        return !m_failed && flushed && closed;
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        m_failed = true;
+        throw std::runtime_error("write failed");
+    }
+
+    FILE* m_file;
+    bool m_failed = false;
+};
+
+// The header as the file stores it, read before OpenEXR sees the file:
+// OpenEXR allocates what attribute sizes and the data window ask for before
+// it compares them with the file.
+struct ExrLayout
+{
+    bool singlePart = true;  // a plain scanline or tiled file
+    bool tiled = false;
+    int64_t width = 0, height = 0;
+    int64_t pixelBytes = 0;  // all channels of one pixel
+    int compression = -1;
+    int64_t dataStart = 0;   // after the header
+    int64_t fileSize = 0;
+};
+
+class HeaderReader
+{
+public:
+    HeaderReader(FILE* file, int64_t size) : m_file(file), m_left(size) {}
+    bool bytes(void* out, int64_t n)
+    {
+        if (n < 0 || n > m_left || std::fread(out, 1, size_t(n), m_file) != size_t(n))
+            return false;
+        m_left -= n;
+        return true;
+    }
+    bool skip(int64_t n)
+    {
+        if (n < 0 || n > m_left || std::fseek(m_file, long(n), SEEK_CUR) != 0)
+            return false;
+        m_left -= n;
+        return true;
+    }
+    bool text(std::string* out, size_t most)
+    {
+        out->clear();
+        char c = 0;
+        while (bytes(&c, 1) && c)
+        {
+            if (out->size() >= most)
+                return false;
+            out->push_back(c);
+        }
+        return c == 0;
+    }
+    int64_t left() const { return m_left; }
+
+private:
+    FILE* m_file;
+    int64_t m_left;
+};
+
+int32_t Int32At(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// The value size each fixed-size attribute type has; 0 for the others.
+int64_t FixedSize(const std::string& type)
+{
+    static const struct
+    {
+        const char* type;
+        int64_t size;
+    } kSizes[] = {{"box2i", 16},       {"box2f", 16},     {"compression", 1}, {"lineOrder", 1}, {"envmap", 1},
+                  {"deepImageState", 1}, {"float", 4},    {"int", 4},         {"double", 8},    {"v2i", 8},
+                  {"v2f", 8},          {"v2d", 16},       {"v3i", 12},        {"v3f", 12},      {"v3d", 24},
+                  {"m33f", 36},        {"m33d", 72},      {"m44f", 64},       {"m44d", 128},    {"rational", 8},
+                  {"timecode", 8},     {"keycode", 28},   {"chromaticities", 32}, {"tiledesc", 9}};
+    for (const auto& k : kSizes)
+        if (type == k.type)
+            return k.size;
+    return 0;
+}
+
+// Reads and checks every attribute of the headers: each size lies within
+// the file and is the one its type has; a channel list and a preview fill
+// their sizes exactly. False for anything else.
+bool ReadExrHeader(const char* path, ExrLayout* layout)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> owner(file, std::fclose);
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
+    layout->fileSize = size;
+    HeaderReader in(file, size);
+    uint8_t start[8];
+    if (!in.bytes(start, 8) || Int32At(start) != 20000630)
+        return false;
+    const uint32_t flags = uint32_t(Int32At(start + 4));
+    const bool multiPart = (flags & 0x1000) != 0;
+    const bool deep = (flags & 0x800) != 0;
+    const size_t longest = (flags & 0x400) ? 255 : 31;
+    layout->singlePart = !multiPart && !deep;
+    layout->tiled = (flags & 0x200) != 0;
+    bool sawWindow = false;
+    int part = 0;
+    for (;;)
+    {
+        std::string name, type;
+        if (!in.text(&name, longest))
+            return false;
+        if (name.empty())
+        {
+            // The end of a header; in a multi-part file an empty header ends them all.
+            if (!multiPart)
+                break;
+            // An empty name right away closes the list.
+            char c = 0;
+            if (!in.bytes(&c, 1))
+                return false;
+            if (c == 0)
+                break;
+            ++part;
+            // Not the end: the byte begins the next header's first name.
+            std::string rest;
+            if (!in.text(&rest, longest))
+                return false;
+            name = std::string(1, c) + rest;
+        }
+        if (!in.text(&type, longest))
+            return false;
+        uint8_t sizeBytes[4];
+        if (!in.bytes(sizeBytes, 4))
+            return false;
+        const int64_t valueSize = Int32At(sizeBytes);
+        if (valueSize < 0 || valueSize > in.left())
+            return false;
+        const int64_t fixed = FixedSize(type);
+        if (fixed && valueSize != fixed)
+            return false;
+        if (type == "chlist")
+        {
+            std::vector<uint8_t> value(static_cast<size_t>(valueSize));
+            if (!in.bytes(value.data(), valueSize))
+                return false;
+            int64_t at = 0, pixelBytes = 0;
+            for (;;)
+            {
+                const auto end = std::find(value.begin() + at, value.end(), uint8_t(0));
+                if (end == value.end())
+                    return false;
+                const int64_t nameLength = end - (value.begin() + at);
+                at += nameLength + 1;
+                if (nameLength == 0)
+                    break;
+                if (size_t(nameLength) > longest || at + 16 > valueSize)
+                    return false;
+                const int32_t pixelType = Int32At(value.data() + at);
+                if (pixelType < 0 || pixelType > 2)
+                    return false;
+                pixelBytes += pixelType == 1 ? 2 : 4;
+                at += 16;
+            }
+            if (at != valueSize)
+                return false;
+            if (name == "channels" && part == 0)
+                layout->pixelBytes = pixelBytes;
+            continue;
+        }
+        if (type == "preview")
+        {
+            uint8_t sides[8];
+            if (valueSize < 8 || !in.bytes(sides, 8))
+                return false;
+            const int64_t w = uint32_t(Int32At(sides)), h = uint32_t(Int32At(sides + 4));
+            if (w * h * 4 != valueSize - 8 || !in.skip(valueSize - 8))
+                return false;
+            continue;
+        }
+        if (name == "dataWindow" && type == "box2i" && part == 0)
+        {
+            uint8_t box[16];
+            if (!in.bytes(box, 16))
+                return false;
+            layout->width = int64_t(Int32At(box + 8)) - Int32At(box) + 1;
+            layout->height = int64_t(Int32At(box + 12)) - Int32At(box + 4) + 1;
+            sawWindow = true;
+            continue;
+        }
+        if (name == "compression" && type == "compression" && part == 0)
+        {
+            uint8_t c = 0;
+            if (!in.bytes(&c, 1))
+                return false;
+            layout->compression = c;
+            continue;
+        }
+        if (!in.skip(valueSize))
+            return false;
+    }
+    layout->dataStart = size - in.left();
+    return sawWindow || !layout->singlePart;
+}
+
+// Whether the file can hold the data window's pixels: an offset of 8 bytes
+// per chunk, then the chunks, which no coding makes smaller than the most its
+// method can compress.
+bool ExrDataFits(const ExrLayout& l)
+{
+    if (!l.singlePart)
+        return true;
+    if (l.width < 1 || l.height < 1 || l.pixelBytes < 1)
+        return false;
+    // Scanlines per chunk and the most each method compresses.
+    int64_t lines = 1, ratio = 1;
+    switch (l.compression)
+    {
+    case 0:  // none
+        break;
+    case 1:  // RLE: a run of 128 bytes in 2
+        ratio = 64;
+        break;
+    case 2:  // ZIPS
+        ratio = 1100;  // deflate gives at most about 1032 to 1
+        break;
+    case 3:  // ZIP
+    case 5:  // PXR24
+        lines = 16;
+        ratio = 1100;
+        break;
+    case 6:  // B44
+    case 7:  // B44A
+        lines = 32;
+        ratio = 16;
+        break;
+    case 4:  // PIZ
+    case 8:  // DWAA
+        lines = 32;
+        ratio = int64_t(1) << 16;
+        break;
+    case 9:  // DWAB
+        lines = 256;
+        ratio = int64_t(1) << 16;
+        break;
+    default:
+        return false;
+    }
+    const int64_t data = l.fileSize - l.dataStart;
+    if (!l.tiled && (l.height + lines - 1) / lines * 8 > data)
+        return false;
+    // 64-bit products: width and height are below 2^32 each.
+    const double pixels = double(l.width) * double(l.height) * double(l.pixelBytes);
+    return pixels <= double(data) * double(ratio);
 }
 
 Imf::Compression CompressionOf(uint16_t setting)
@@ -76,6 +390,20 @@ KitStatus IExr::Load(GflIoHandle* handle, GflLoadContext* context)
     Borrowed lent(*this, handle);
     if (!context->Path)
         return KIT_NOT_THIS_FORMAT;
+    // Sizes that the file cannot hold are refused before OpenEXR allocates
+    // for them.
+    ExrLayout layout;
+    try
+    {
+        if (!ReadExrHeader(context->Path, &layout))
+            return KIT_NOT_THIS_FORMAT;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return KIT_NO_MEMORY;
+    }
+    if (!ExrDataFits(layout))
+        return KIT_READ_ERROR;
     std::unique_ptr<Imf::RgbaInputFile> file;
     try
     {
@@ -224,10 +552,14 @@ KitStatus OExr::Save(const GflIoSource* source, GflSaveContext* context)
     Imf::Header header(width, height);
     header.compression() = CompressionOf(context->Compression);
     header.screenWindowWidth() = float(width);
+    std::unique_ptr<ExrOutput> output;
     std::unique_ptr<Imf::RgbaOutputFile> file;
     try
     {
-        file = std::make_unique<Imf::RgbaOutputFile>(source->Path, header, Imf::WRITE_RGBA);
+        output = std::make_unique<ExrOutput>(source->Path);
+        if (!output->opened())
+            return KIT_CANNOT_CREATE;
+        file = std::make_unique<Imf::RgbaOutputFile>(*output, header, Imf::WRITE_RGBA);
     }
     catch (const std::bad_alloc&)
     {
@@ -235,7 +567,7 @@ KitStatus OExr::Save(const GflIoSource* source, GflSaveContext* context)
     }
     catch (...)
     {
-        return KIT_CANNOT_CREATE;
+        return output && output->failed() ? KIT_WRITE_ERROR : KIT_CANNOT_CREATE;
     }
     GflSaveDescription d;
     InitSaveInfo(&d);
@@ -266,7 +598,12 @@ KitStatus OExr::Save(const GflIoSource* source, GflSaveContext* context)
             }
         }
         EndSave(context);
-        file.reset();  // writes the offset table; a failure there is a failed write
+        // The offset table goes out as the library's object is destroyed, into
+        // the stream, which keeps any failure; closing it then flushes the
+        // rest and reports what was lost.
+        file.reset();
+        if (!output->close() && status == KIT_OK)
+            status = KIT_WRITE_ERROR;
     }
     catch (const std::bad_alloc&)
     {

@@ -8,6 +8,7 @@
 #include "primitives/Primitives.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -67,7 +68,10 @@ struct Bands
     {
         return std::max(0, int(std::floor(double(top) * height / rows)) - 2);
     }
-    int endRow(int end) const { return std::min(height, int(std::ceil(double(end) * height / rows)) + 2); }
+    int endRow(int end) const
+    {
+        return int(std::min<int64_t>(height, int64_t(std::ceil(double(end) * height / rows)) + 2));
+    }
 };
 
 // Bytes of the work buffer of the largest call (for area reductions their
@@ -113,6 +117,25 @@ int ResizeInterpolation(int width, int height, int cols, int rows, bool nearest)
     return cols < width && rows < height ? InterpSuperSample : InterpCubic;
 }
 
+bool AreaReduces(int width, int height, int cols, int rows)
+{
+    return (cols < width || rows < height) && cols <= width && rows <= height;
+}
+
+GflError ReducePixels(const uint8_t* src, int width, int height, int srcStep, uint8_t* dst, int cols, int rows,
+                      int dstStep, int channels, int bits)
+{
+    if (!src || !dst)
+        return GFL_ERROR_BAD_PARAMETERS;
+    BandReducer reducer(width, height, dst, cols, rows, dstStep, channels, bits);
+    if (const GflError e = reducer.start())
+        return e;
+    for (int y = 0; y < height; ++y)
+        if (const GflError e = reducer.putRow(src + ptrdiff_t(y) * srcStep))
+            return e;
+    return GFL_NO_ERROR;
+}
+
 GflError ResizePixels(const uint8_t* src, int width, int height, int srcStep, uint8_t* dst, int cols, int rows,
                       int dstStep, int channels, int bits, bool nearest)
 {
@@ -155,31 +178,74 @@ BandReducer::BandReducer(int width, int height, uint8_t* dst, int cols, int rows
 GflError BandReducer::start()
 {
     if (DepthIndex(m_bits) < 0 || LayoutIndex(m_channels) < 0 || m_width < 1 || m_height < 1 || m_cols < 1 ||
-        m_rows < 1 || ResizeInterpolation(m_width, m_height, m_cols, m_rows, false) != InterpSuperSample)
+        m_rows < 1 || !AreaReduces(m_width, m_height, m_cols, m_rows))
         return GFL_ERROR_BAD_PARAMETERS;
-    m_line = size_t(m_width) * size_t(m_channels) * size_t(m_bits / 8);
+    // The area average needs both sides to shrink: a side that keeps its
+    // size is doubled, each pixel repeated, so that halving it gives every
+    // pixel back as it was.
+    m_pixel = size_t(m_channels) * size_t(m_bits / 8);
+    if (m_cols == m_width)
+    {
+        if (int64_t(m_width) * 2 * int64_t(m_pixel) >= kMaxPixelBytes)
+            return GFL_ERROR_NO_MEMORY;
+        m_wide.resize(size_t(m_width) * 2 * m_pixel);
+        m_width *= 2;
+    }
+    if (m_rows == m_height)
+    {
+        if (m_height > INT32_MAX / 2)
+            return GFL_ERROR_NO_MEMORY;
+        m_repeat = 2;
+        m_height *= 2;
+    }
+    m_line = size_t(m_width) * m_pixel;
     if (int64_t(m_line) >= kMaxPixelBytes)
         return GFL_ERROR_NO_MEMORY;
     const Bands bands(m_height, m_rows);
     const int most = LargestBand(bands);
-    if (int64_t(m_line) * most >= kMaxPixelBytes)
-        return GFL_ERROR_NO_MEMORY;
+    m_bandLimit = m_line * size_t(most);
     int32_t size = 0;
     if (const GflError e = WorkSize(m_width, m_cols, most, std::min(m_rows, bands.perBand), m_channels,
                                     InterpSuperSample, &size))
         return e;
-    m_band.resize(m_line * size_t(most));
-    m_work.resize(size_t(size));
+    // Made with the first band call: the work row follows the source's
+    // width, and a picture whose data ends first never needs it.
+    m_workSize = size_t(size);
     return GFL_NO_ERROR;
 }
 
 GflError BandReducer::putRow(const uint8_t* row)
 {
+    if (!m_wide.empty())
+    {
+        const size_t width = m_wide.size() / (2 * m_pixel);
+        for (size_t x = 0; x < width; ++x)
+        {
+            std::memcpy(m_wide.data() + 2 * x * m_pixel, row + x * m_pixel, m_pixel);
+            std::memcpy(m_wide.data() + (2 * x + 1) * m_pixel, row + x * m_pixel, m_pixel);
+        }
+        row = m_wide.data();
+    }
+    for (int i = 0; i < m_repeat; ++i)
+        if (const GflError e = feed(row))
+            return e;
+    return GFL_NO_ERROR;
+}
+
+GflError BandReducer::feed(const uint8_t* row)
+{
     if (m_received >= m_height || m_nextDstRow >= m_rows)
         return GFL_NO_ERROR;
     const Bands bands(m_height, m_rows);
-    if (size_t(m_bandRows + 1) * m_line > m_band.size())
+    const size_t needed = size_t(m_bandRows + 1) * m_line;
+    if (needed > m_bandLimit)
         return GFL_ERROR_BAD_PARAMETERS;  // the band was sized for every call
+    if (int64_t(needed) >= kMaxPixelBytes)
+        return GFL_ERROR_NO_MEMORY;
+    // The band grows with the rows that come, so that a picture whose data
+    // ends early costs no more than what it held.
+    if (needed > m_band.size())
+        m_band.resize(std::min(m_bandLimit, std::max(needed, 2 * m_band.size())));
     std::memcpy(m_band.data() + size_t(m_bandRows) * m_line, row, m_line);
     ++m_bandRows;
     ++m_received;
@@ -192,6 +258,8 @@ GflError BandReducer::putRow(const uint8_t* row)
         if (first < m_bandFirst)
             return GFL_ERROR_BAD_PARAMETERS;
         const Entry entry = kEntries[DepthIndex(m_bits)][LayoutIndex(m_channels)];
+        if (m_work.empty())
+            m_work.resize(m_workSize);
         if (entry(m_band.data() + size_t(first - m_bandFirst) * m_line, m_width, m_height, first, last - first,
                   int(m_line), m_dst, m_cols, m_rows, top, end - top, m_dstStep, InterpSuperSample,
                   m_work.data()) != StatusNoError)

@@ -9,10 +9,20 @@
 
 namespace imagekit
 {
-// Area reduction (both sides shrink) of a width x height picture into the
-// cols x rows block at dst, fed one source row at a time. It runs the very
-// band calls ResizePixels makes on a whole picture, so both give the same
-// pixels; memory is one band of source rows.
+// Area reduction (one side shrinks, neither grows) of a width x height
+// picture into the cols x rows block at dst, fed one source row at a time. It
+// runs the very band calls ResizePixels makes on a whole picture, so both
+// give the same pixels; memory is at most one band of the source rows
+// received.
+// Whether the area average serves a width x height to cols x rows thumbnail:
+// a side shrinks and neither grows.
+bool AreaReduces(int width, int height, int cols, int rows);
+
+// The area reduction of a whole block through a BandReducer (the pixels a
+// load fed row by row gives).
+GflError ReducePixels(const uint8_t* src, int width, int height, int srcStep, uint8_t* dst, int cols, int rows,
+                      int dstStep, int channels, int bits);
+
 class BandReducer
 {
 public:
@@ -24,15 +34,22 @@ public:
     GflError putRow(const uint8_t* row);
 
 private:
+    GflError feed(const uint8_t* row);
+
     int m_width, m_height;
     uint8_t* m_dst;
     int m_cols, m_rows, m_dstStep, m_channels, m_bits;
+    size_t m_pixel = 0;
     size_t m_line = 0;
+    size_t m_bandLimit = 0;
+    int m_repeat = 1;             // times each row is fed (2 when the height stays)
+    std::vector<uint8_t> m_wide;  // a row with each pixel twice, when the width stays
     std::vector<uint8_t> m_band;  // source rows m_bandFirst, m_bandFirst + 1, ...
     int m_bandFirst = 0;
     int m_bandRows = 0;
     int m_nextDstRow = 0;
     int m_received = 0;
+    size_t m_workSize = 0;
     std::vector<uint8_t> m_work;
 };
 }  // namespace imagekit

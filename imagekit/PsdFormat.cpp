@@ -211,7 +211,8 @@ KitStatus IPsd::LoadComposite()
     d.Compression = uint16_t(m_compression == 1 ? GFL_RLE : GFL_NO_COMPRESSION);
     d.FileWidth = d.Width;
     d.FileHeight = d.Height;
-    d.FileComponents = uint16_t(m_delivered);
+    // A palette counts its colour entries, as in the other formats.
+    d.FileComponents = uint16_t(m_mode == 2 ? 3 : m_delivered);
     d.FileBits = uint16_t(m_depth);
     if (m_compression != 0 && m_compression != 1)
         return Refuse(KIT_UNSUPPORTED, "PSD: Compression mode not supported");

@@ -34,6 +34,38 @@ bool IsRawFileName(const char* path)
 
 namespace
 {
+// LibRaw with a look at how it would unpack its thumbnail. Some of its
+// thumbnail writers trust sizes from the file and write past their buffers,
+// and any of them allocates the length the file declares.
+class KitRaw : public LibRaw
+{
+public:
+    using LibRaw::LibRaw;
+
+    // A JPEG or 8-bit RGB preview whose declared bytes lie inside the file.
+    bool previewInsideFile()
+    {
+        if (thumb_load_raw || (write_thumb != &KitRaw::jpeg_thumb && write_thumb != &KitRaw::ppm_thumb))
+            return false;
+        const internal_data_t& data = libraw_internal_data.internal_data;
+        if (!data.input)
+            return false;
+        const int64_t size = data.input->size();
+        const int64_t offset = data.toffset, length = imgdata.thumbnail.tlength;
+        if (offset <= 0 || length <= 0 || offset > size || length > size - offset)
+            return false;
+        if (write_thumb == &KitRaw::ppm_thumb)
+        {
+            const int64_t w = imgdata.thumbnail.twidth, h = imgdata.thumbnail.theight;
+            const unsigned misc = unsigned(libraw_internal_data.unpacker_data.thumb_misc);
+            // 8 bits per sample: three bytes a pixel, all of them in the file.
+            if (w < 1 || h < 1 || (misc & 31) != 8 || w * h * 3 > length)
+                return false;
+        }
+        return true;
+    }
+};
+
 GflError CodeOf(int librawError)
 {
     switch (librawError)
@@ -180,7 +212,7 @@ private:
         if (m_raw)
             m_raw->recycle();
         else
-            m_raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+            m_raw = std::make_unique<KitRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
         return CodeOf(m_raw->open_file(m_options.path));
     }
 
@@ -234,7 +266,7 @@ private:
                 return false;
             m_reopen = false;
         }
-        if (m_raw->unpack_thumb() != LIBRAW_SUCCESS)
+        if (!m_raw->previewInsideFile() || m_raw->unpack_thumb() != LIBRAW_SUCCESS)
             return false;
         const libraw_thumbnail_t& t = m_raw->imgdata.thumbnail;
         if (!t.thumb || t.tlength == 0)
@@ -310,7 +342,7 @@ private:
     GflLoadParams m_params;
     int m_bits = 8;
     int m_flip = 0;
-    std::unique_ptr<LibRaw> m_raw;
+    std::unique_ptr<KitRaw> m_raw;
     bool m_reopen = false;
     bool m_developed = false;  // LibRaw holds the developed picture
     Developed m_pixels;

@@ -76,12 +76,14 @@ GflError RecordBuilder::begin(const PixelLayout& rows, int rowsWidth, int rowsHe
         return e;
     // A reduced picture goes through the one resampler after the reader's
     // own cheap reduction (JPEG's DCT scaling), as the image container
-    // resizes, so both give the same pixels. An area reduction takes the rows
-    // as they come and holds one band of them; anything else (a side that
-    // keeps its size, palette indexes) is held whole first.
+    // resizes, so both give the same pixels. A thumbnail averages whenever a
+    // side shrinks, even if the other keeps its size: a 1 x 1 thumbnail is the
+    // picture's mean. An area reduction takes the rows as they come and holds
+    // one band of them; anything else (a side that grows, palette indexes) is
+    // held whole first.
     m_resample = outWidth != rowsWidth || outHeight != rowsHeight;
-    m_banded = m_resample && !indexed &&
-               ResizeInterpolation(rowsWidth, rowsHeight, outWidth, outHeight, false) == InterpSuperSample;
+    m_area = AreaReduces(rowsWidth, rowsHeight, outWidth, outHeight);
+    m_banded = m_resample && !indexed && m_area;
     m_direct = !m_resample && !indexed && m_want == m_rows;
     m_sourceLine = size_t(rowsWidth) * size_t((indexed ? m_rows : m_want).bytesPerPixel());
     if (m_banded)
@@ -184,9 +186,13 @@ GflError RecordBuilder::finish(GflBitmap** out)
     }
     if (m_resample && !m_banded)
     {
-        if (const GflError e = ResizePixels(m_source.get(), m_rowsWidth, m_rowsHeight, int(m_sourceLine),
-                                            m_record->Data, m_outWidth, m_outHeight, int(m_record->BytesPerLine),
-                                            m_want.channels, m_want.bits, false))
+        const GflError e = m_area ? ReducePixels(m_source.get(), m_rowsWidth, m_rowsHeight, int(m_sourceLine),
+                                                 m_record->Data, m_outWidth, m_outHeight,
+                                                 int(m_record->BytesPerLine), m_want.channels, m_want.bits)
+                                  : ResizePixels(m_source.get(), m_rowsWidth, m_rowsHeight, int(m_sourceLine),
+                                                 m_record->Data, m_outWidth, m_outHeight,
+                                                 int(m_record->BytesPerLine), m_want.channels, m_want.bits, false);
+        if (e)
             return e;
     }
     const size_t used = size_t(m_outWidth) * size_t(m_want.bytesPerPixel());

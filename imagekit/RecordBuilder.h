@@ -79,6 +79,7 @@ private:
     std::unique_ptr<uint8_t, void (*)(void*)> m_source{nullptr, KitFree};
     std::vector<uint8_t> m_scratch;       // one row in the `rows` layout
     std::vector<uint8_t> m_converted;     // one row in the record's layout, for the band reducer
+    bool m_area = false;  // a thumbnail that averages
     std::unique_ptr<BandReducer> m_reducer;
     std::vector<uint8_t> m_palette;
 };

@@ -267,13 +267,16 @@ public:
             info.Xdpi = uint16_t(std::clamp(xres * f + 0.5f, 0.0f, 65535.0f));
             info.Ydpi = uint16_t(std::clamp(yres * f + 0.5f, 0.0f, 65535.0f));
         }
-        if (compression == COMPRESSION_NONE && !uncompressedDataFits())
-            return GFL_ERROR_FILE_READ;
+        m_uncompressed = compression == COMPRESSION_NONE;
         return GFL_NO_ERROR;
     }
 
     GflError start() override
     {
+        // After the record is made, so that a picture too large for one
+        // answers that first, as the other readers do.
+        if (m_uncompressed && !uncompressedDataFits())
+            return GFL_ERROR_FILE_READ;
         if (m_mode == Mode::Rgba)
             return startRgba();
         m_sampleBytes = m_bps <= 8 ? 1 : m_bps / 8;
@@ -313,6 +316,22 @@ public:
     }
 
 private:
+    // Whether a strip's data lies inside the file: a decoder given a strip
+    // without data (a forged height, a missing offset) may still make rows,
+    // so the load stops where the file's data ends.
+    bool stripInFile(uint32_t strip)
+    {
+        if (strip == m_checkedStrip)
+            return true;
+        const uint64_t fileSize = uint64_t(SizeProc(m_file));
+        const uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
+        const uint64_t bytes = TIFFGetStrileByteCount(m_tif, strip);
+        if (offset == 0 || bytes == 0 || offset > fileSize || bytes > fileSize - offset)
+            return false;
+        m_checkedStrip = strip;
+        return true;
+    }
+
     // Uncompressed strips and tiles take a size known from the header: a
     // declared picture larger than the whole file is a forged or cut one,
     // refused before any row is decoded or any buffer sized by it.
@@ -491,7 +510,8 @@ private:
         }
         if (m_planar == PLANARCONFIG_CONTIG)
         {
-            if (TIFFReadScanline(m_tif, m_raw.data(), uint32_t(m_row), 0) < 0)
+            if (!stripInFile(TIFFComputeStrip(m_tif, uint32_t(m_row), 0)) ||
+                TIFFReadScanline(m_tif, m_raw.data(), uint32_t(m_row), 0) < 0)
                 return GFL_ERROR_FILE_READ;
             unpackInto(m_raw.data(), count, 0, 1);
             return GFL_NO_ERROR;
@@ -666,6 +686,8 @@ private:
     uint16_t m_spp = 1;
     uint16_t m_format = SAMPLEFORMAT_UINT;
     uint16_t m_planar = PLANARCONFIG_CONTIG;
+    uint32_t m_checkedStrip = UINT32_MAX;
+    bool m_uncompressed = false;
     uint16_t m_photometric = PHOTOMETRIC_MINISBLACK;
     int m_alpha = -1;
     bool m_assocAlpha = false;

@@ -64,7 +64,10 @@ int64_t ResizeBufferBytes(ImageRect srcRoi, ImageRect dstRoi, int32_t channels, 
                4 * c * ((6 * dw + 191) & ~int64_t(31)) + 4 * ((6 * dw + 191) & ~int64_t(31)) +
                4 * ((6 * dh + 191) & ~int64_t(31));
     case InterpSuperSample:
-        return 16 + 8 * c * RoundUp(srcRoi.width, 16);
+        // The work row (up to 16 + 8 x c x the rounded width, a shift widening
+        // it) after its start is rounded up to 16 bytes, wherever the buffer
+        // starts.
+        return 32 + 8 * c * RoundUp(srcRoi.width, 16);
     default:
         return 0;
     }

@@ -4,6 +4,7 @@
 // will use.
 #include "primitives/SuperSample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -167,7 +168,9 @@ SuperSampleGeometry SuperSampleFootprint(ImageSize srcSize, int32_t dstX, int32_
 // runs, but only where the buffer surely has room for it: the caller took the
 // buffer's size from ResizeBufferSize for a source region that the rectangle
 // lies inside, so at least (dstWidth - 1.5) x invXFactor columns wide, and for
-// which it reports 16 + 8 x channels x (width rounded up to 16) bytes.
+// which it reports 16 + 8 x channels x (width rounded up to 16) bytes, and
+// 16 more for rounding the start. The end counts the most that rounding can
+// take, so that whether a call fits never depends on where the buffer starts.
 static SuperSampleWorkLayout LayoutWork(const SuperSampleGeometry& g, int32_t dstWidth,
                                         double invXFactor, int32_t rowStride, int32_t sizeChannels,
                                         const uint8_t* buffer)
@@ -177,7 +180,8 @@ static SuperSampleWorkLayout LayoutWork(const SuperSampleGeometry& g, int32_t ds
     int64_t at = AlignUp(origin, 16);
     layout.row = at - origin;
     const int64_t entryBytes = g.integerRatio && g.yRatio > SuperSampleWideColumnRatio ? 8 : 4;
-    at += int64_t(g.paddedColumns) * rowStride * entryBytes;
+    const int64_t rowBytes = int64_t(g.paddedColumns) * rowStride * entryBytes;
+    at += rowBytes;
     layout.runs = -1;
     if (!g.integerRatio && dstWidth > 2) {
         const int64_t start = AlignUp(at, 16);
@@ -189,7 +193,7 @@ static SuperSampleWorkLayout LayoutWork(const SuperSampleGeometry& g, int32_t ds
             at = end;
         }
     }
-    layout.end = at - origin;
+    layout.end = std::max(at - origin, 15 + rowBytes);
     return layout;
 }
 

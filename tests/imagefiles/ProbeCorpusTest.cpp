@@ -139,4 +139,24 @@ TEST_F(ProbeCorpusTest, ForgedSizeAndFolder)
     std::filesystem::create_directories(dir + "/x.jpg");
     ProbeOne(dir + "/x.jpg", "folder");
 }
+
+// The kit's broken pictures found by fuzzing, the raw one also under a
+// camera's name: the probe answers each without crashing.
+TEST_F(ProbeCorpusTest, BrokenPictureFiles)
+{
+    const std::filesystem::path folder = std::string(IMAGEKIT_TEST_DATA) + "/broken-pictures";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        ProbeOne(entry.path().string(), entry.path().filename().string());
+        if (entry.path().extension() == ".dng")
+        {
+            const std::string nef = dir + "/camera.nef";
+            WriteFile(nef, ReadFile(entry.path().string()));
+            ProbeOne(nef, "as .nef");
+        }
+        ++files;
+    }
+    EXPECT_GE(files, 8);
+}
 }  // namespace

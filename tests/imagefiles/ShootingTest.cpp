@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <clocale>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -384,5 +386,32 @@ TEST_F(ProbeLensTest, EndToEndValues)
     EXPECT_EQ(s.fov[2], 5);
     EXPECT_EQ(d->GetModel(), LensRectilinear);
     EXPECT_TRUE(d->ExifSummary().contains("Focal plan res. unit Inch;"));
+}
+
+// The application runs in the user's locale (Qt sets it at start-up); the
+// EXIF value texts must still read as the C locale writes them.
+TEST_F(ProbeLensTest, ValuesUnderACommaDecimalLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "fr_FR.UTF-8"), nullptr)
+        << "the locale fr_FR.UTF-8 is missing: run scripts/install-deps.sh";
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%.2f", 2.8);
+    EXPECT_STREQ(probe, "2,80") << "the locale did not take effect, so this test would prove nothing";
+    auto d = TaggedProbe([](Exiv2::ExifData& e) {
+        e["Exif.Image.Make"] = "Other";
+        e["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+        e["Exif.Photo.FocalLength"] = Exiv2::URational(105, 10);
+        e["Exif.Photo.FocalLengthIn35mmFilm"] = uint16_t(16);
+        e["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 100);
+        e["Exif.Photo.ShutterSpeedValue"] = Exiv2::Rational(-1, 2);  // 2^0.5 s
+    });
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(d);
+    const ShootingInformation s = d->GetShootingInformation();
+    EXPECT_NEAR(s.fNumber, 2.8, 1e-6);
+    EXPECT_NEAR(s.cropFactor, 16 / 10.5, 1e-4);
+    EXPECT_NEAR(s.ev, std::log(2.8 * 2.8 * 100), 1e-6);
+    EXPECT_TRUE(d->ExifSummary().contains("Shutter speed: \"1.4\";")) << qPrintable(d->ExifSummary());
 }
 }  // namespace

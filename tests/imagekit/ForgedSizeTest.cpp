@@ -76,7 +76,76 @@ int ThumbnailWithin(const std::string& path, uint64_t extra)
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+// A load in a child process whose address space may grow by `extra` bytes
+// at most (no limit under the address sanitizer); the load's code, or -1
+// when the child dies.
+int LoadWithin(const std::string& path, int box, uint32_t flags, uint64_t extra)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (!kSanitized)
+        {
+            const rlimit limit{rlim_t(VirtualBytes() + extra), rlim_t(VirtualBytes() + extra)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        GflLoadParams params;
+        DefaultLoadParams(&params);
+        params.Flags |= flags;
+        GflBitmap* b = nullptr;
+        const GflError e = box > 0 ? LoadThumbnail(path.c_str(), box, box, &b, &params, nullptr)
+                                   : LoadBitmap(path.c_str(), &b, &params, nullptr);
+        FreeBitmap(b);
+        _exit(e);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 }  // namespace
+
+// An uncompressed TIFF patched to 37838 x 18919 (a pixel block past 2^31
+// bytes) with 64 bytes of data: too large for a record, as the PNG and JPEG
+// readers answer; its thumbnail stops at the missing data.
+TEST(ForgedSizes, HugeUncompressedTiffIsTooLargeForARecord)
+{
+    const auto folder = TempFolder();
+    BitmapPtr picture = NewPicture(GFL_RGB, 4, 4, 8);
+    FillPattern(*picture, false);
+    const std::string path = (folder / "huge.tif").string();
+    ASSERT_EQ(Save(path, *picture, "tiff", -1, GFL_NO_COMPRESSION), GFL_NO_ERROR);
+    WriteFile(path, PatchTiffTag(PatchTiffTag(ReadFile(path), 256, 37838), 257, 18919));
+    EXPECT_EQ(Whole(path), GFL_ERROR_NO_MEMORY);
+    EXPECT_EQ(Thumbnail(path, 64), GFL_ERROR_FILE_READ);
+}
+
+// Pictures found by fuzzing with sizes, lengths and data windows the file
+// cannot hold: each is answered from what the file holds, within 100 MB, by
+// a whole load, a thumbnail and a thumbnail that may take an embedded one.
+TEST(ForgedSizes, BrokenPicturesAreAnsweredWithinBoundedMemory)
+{
+    const struct
+    {
+        const char* name;
+        int whole, thumbnail;
+    } cases[] = {
+        {"dng-libraw-unpack_thumb-heap-overflow.dng", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
+        {"exr-attribute-size-1.6GB.exr", GFL_ERROR_UNKNOWN_FORMAT, GFL_ERROR_UNKNOWN_FORMAT},
+        {"exr-datawindow-1000053x29-slow.exr", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
+        {"exr-datawindow-16777207x29-3.6GB.exr", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
+        {"png-thumbnail-band-46341x46341-rgba8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
+        {"png-thumbnail-band-65535x65535-greya8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
+        {"tiff-thumbnail-band-46341x46341-greya8.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
+        {"tiff-ubsan-endRow-overflow.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = DataFile("broken-pictures") + "/" + c.name;
+        EXPECT_EQ(LoadWithin(path, 0, 0, 100u << 20), c.whole) << c.name;
+        EXPECT_EQ(LoadWithin(path, 96, 0, 100u << 20), c.thumbnail) << c.name;
+        EXPECT_EQ(LoadWithin(path, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, 100u << 20), c.thumbnail) << c.name;
+    }
+}
 
 // Data that ends before the picture does is refused in every JPEG coding,
 // whatever the decoder warns: a raised height, and a cut file.

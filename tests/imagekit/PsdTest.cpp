@@ -445,6 +445,17 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds()
             {"indexed.psd", Build(indexed)}};
 }
 
+// An indexed document's information counts the palette's colour entries, as
+// the kit's other palette formats do.
+TEST(Psd, IndexedInformationGivesThreeComponents)
+{
+    GflFileInformation info;
+    BitmapPtr palette = Load(DataFile("psd-palette.psd"), 0, &info);
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(info.ComponentsPerPixel, 3);
+    EXPECT_EQ(info.BitsPerComponent, 8);
+}
+
 TEST(PsdCorpus, TruncatedFlippedAndPatched)
 {
     const auto folder = TempFolder();

@@ -237,4 +237,62 @@ TEST(Thumbnail, EmbeddedThumbnailServesOnlyWhenItFits)
     const std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0xFF};
     EXPECT_FALSE(imagekit::FindExifThumbnail(exif.data(), exif.size(), &offset, &length));
 }
+
+// A side that keeps its size while the other shrinks still averages: a 1 x 1
+// thumbnail of a long strip is the strip's mean, not one sample of it; and a
+// reduction of one side only averages along that side and keeps the other.
+TEST(Thumbnail, OneSideShrinkingAverages)
+{
+    const auto folder = TempFolder();
+    for (const auto& [format, width, height] :
+         {std::tuple{"jpeg", 4001, 3}, std::tuple{"png", 4001, 1}, std::tuple{"png", 3, 4001}})
+    {
+        SCOPED_TRACE(std::string(format) + " " + std::to_string(width) + "x" + std::to_string(height));
+        BitmapPtr strip = NewPicture(GFL_RGB, width, height, 8);
+        FillPattern(*strip, true);
+        const std::string path = (folder / (std::string("strip.") + format)).string();
+        ASSERT_EQ(Save(path, *strip, format, 95, -1), GFL_NO_ERROR);
+        BitmapPtr decoded = Load(path);
+        ASSERT_TRUE(decoded);
+        BitmapPtr thumb = Thumbnail(path, 1, 1);
+        ASSERT_TRUE(thumb);
+        ASSERT_EQ(thumb->Width, 1);
+        ASSERT_EQ(thumb->Height, 1);
+        for (int c = 0; c < 3; ++c)
+        {
+            double sum = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    sum += RawSample(*decoded, x, y, c);
+            EXPECT_NEAR(RawSample(*thumb, 0, 0, c), sum / (double(width) * height), 1.0) << "channel " << c;
+        }
+    }
+
+    // A 6 x 1 and a 1 x 4 strip into a box half their length: pairs of pixels
+    // averaged, the side of 1 kept.
+    for (const auto& [width, height] : {std::pair{6, 1}, std::pair{1, 4}})
+    {
+        BitmapPtr picture = NewPicture(GFL_GREY, width, height, 8);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture->Data[size_t(y) * picture->BytesPerLine + size_t(x)] = uint8_t(30 * x + 50 * y + 7 * (x % 2));
+        const std::string path = (folder / "pairs.png").string();
+        ASSERT_EQ(Save(path, *picture, "png"), GFL_NO_ERROR);
+        BitmapPtr thumb = Thumbnail(path, (width + 1) / 2, (height + 1) / 2, GFL_LOAD_ORIGINAL_DEPTH);
+        ASSERT_TRUE(thumb);
+        ASSERT_EQ(thumb->Width, std::max(1, width / 2));
+        ASSERT_EQ(thumb->Height, std::max(1, height / 2));
+        for (int y = 0; y < thumb->Height; ++y)
+            for (int x = 0; x < thumb->Width; ++x)
+            {
+                const int fx = width / thumb->Width, fy = height / thumb->Height;
+                double sum = 0;
+                for (int j = 0; j < fy; ++j)
+                    for (int i = 0; i < fx; ++i)
+                        sum += RawSample(*picture, x * fx + i, y * fy + j, 0);
+                EXPECT_NEAR(RawSample(*thumb, x, y, 0), sum / (fx * fy), 0.5) << width << "x" << height << " " << x
+                                                                               << "," << y;
+            }
+    }
+}
 }  // namespace

@@ -24,7 +24,7 @@ TEST(ResizeSetupTest, BufferSizesOfEveryMode)
         {InterpCubic, 12496},
         {InterpCubicBSpline, 12496},
         {InterpLanczos, 15696},
-        {InterpSuperSample, 5008},
+        {InterpSuperSample, 5024},
         {int32_t(InterpLinear | InterpEdgeFade), 5328},  // flags do not count
     };
     for (const auto& c : cases) {
@@ -35,7 +35,7 @@ TEST(ResizeSetupTest, BufferSizesOfEveryMode)
     // Super-sampling counts the source region, not the destination.
     int32_t size = -1;
     EXPECT_EQ(ResizeBufferSize(src, {5, 5, 7, 3}, 3, InterpSuperSample, &size), StatusNoError);
-    EXPECT_EQ(size, 5008);
+    EXPECT_EQ(size, 5024);
 }
 
 TEST(ResizeSetupTest, BufferSizeChecksInOrder)

@@ -482,40 +482,46 @@ TEST(ResizeSuperSampleTest, NegativeWholeStartsDoNotShiftTheAverage)
     });
 }
 
-// 16 columns by 1/32 shifted 0.4999: the padded row (33 values) fits in the
-// reported 144 bytes only when the buffer's rounding to 16 takes little. A call
-// that would not fit is refused; one that runs is correct; none overruns.
-TEST(ResizeSuperSampleTest, WorkThatExceedsTheReportedBufferIsRefused)
+// Narrow reductions with a shift whose footprint reaches past the region: 16
+// columns by 1/32 shifted 0.4999 pads the row to 33 values, within the
+// reported 144 bytes but not after rounding the start up to 16. The size
+// that ResizeBufferSize reports must do at every alignment of the buffer.
+TEST(ResizeSuperSampleTest, ShiftedReductionsFitAtEveryAlignment)
 {
-    ResizeCall c;
-    c.interpolation = InterpSuperSample;
-    c.typeCode = ResizeType8u;
-    c.channels = 1;
-    c.srcSize = {16, 4};
-    c.srcStep = 16;
-    c.srcRoi = {0, 0, 16, 4};
-    c.xFactor = 1.0 / 32;
-    c.yFactor = 0.5;
-    c.xShift = 0.4999;
-    c.dstSize = {2, 2};
-    c.dstStep = 2;
-    c.dstRoi = {0, 0, 2, 2};
-    int refused = 0, done = 0;
-    ForEachVariant([&](int) {
-        for (int32_t offset = 0; offset < 16; ++offset) {
-            c.bufferOffset = offset;
-            const PrimitiveStatus status = RunGuardedResize(c, uint32_t(offset));
-            EXPECT_TRUE(status == StatusNoError || status == StatusSizeError) << status;
-            if (status == StatusSizeError)
-                ++refused;
-            else {
-                ++done;
+    struct Case
+    {
+        int32_t typeCode, channels, width;
+        double xFactor, xShift;
+    };
+    const Case cases[] = {
+        {ResizeType8u, 1, 16, 1.0 / 32, 0.4999}, {ResizeType8u, 3, 16, 1.0 / 32, 0.4999},
+        {ResizeType8u, 4, 16, 1.0 / 32, 0.4999}, {ResizeType16u, 1, 16, 1.0 / 32, 0.4999},
+        {ResizeType32f, 4, 16, 1.0 / 32, 0.4999}, {ResizeType8u, 1, 5, 1.0 / 9.5, 0.3},
+        {ResizeType8u, 1, 32, 1.0 / 48, 0.49},
+    };
+    for (const Case& k : cases) {
+        ResizeCall c;
+        c.interpolation = InterpSuperSample;
+        c.typeCode = k.typeCode;
+        c.channels = k.channels;
+        c.srcSize = {k.width, 4};
+        c.srcStep = k.width * ResizePixelBytes(c);
+        c.srcRoi = {0, 0, k.width, 4};
+        c.xFactor = k.xFactor;
+        c.yFactor = 0.5;
+        c.xShift = k.xShift;
+        c.dstSize = {2, 2};
+        c.dstStep = 2 * ResizePixelBytes(c);
+        c.dstRoi = {0, 0, 2, 2};
+        SCOPED_TRACE(c.Describe());
+        ForEachVariant([&](int) {
+            for (int32_t offset = 0; offset < 16; ++offset) {
+                c.bufferOffset = offset;
+                ASSERT_EQ(RunGuardedResize(c, uint32_t(offset)), StatusNoError) << "offset " << offset;
                 CheckAgainstReference(c, uint32_t(offset));
             }
-        }
-    });
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(done, 0);
+        });
+    }
 }
 
 // Narrow sources, tiny factors, shifts: nothing outside the rectangle changes,
