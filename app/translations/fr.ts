@@ -86,6 +86,10 @@
         <source>Can&apos;t create image from file :</source>
         <translation>Impossible de créer l&apos;image à partir du fichier&#xa0;:</translation>
     </message>
+    <message>
+        <source>This picture is grey: it must be a colour picture.</source>
+        <translation>Cette image est en niveaux de gris&#xa0;: il faut une image en couleurs.</translation>
+    </message>
 </context>
 <context>
     <name>OrbistoSplash</name>
@@ -209,6 +213,10 @@ Voulez-vous le remplacer&#xa0;?</translation>
     <message>
         <source>Help/index.html</source>
         <translation>Help/index.html</translation>
+    </message>
+    <message>
+        <source>The help page could not be opened:</source>
+        <translation>Impossible d&apos;ouvrir la page d&apos;aide&#xa0;:</translation>
     </message>
 </context>
 <context>

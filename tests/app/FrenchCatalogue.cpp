@@ -366,7 +366,7 @@ void FrenchCatalogue::failureMessagesAreFrench()
     QVERIFY(!ProjectFile::readDocument(dir.filePath("missing.ort"), &document, &readError));
     messages << readError;
     try {
-        PanoProbe::throwNotAPicture(dir.filePath("grey.jpg"), 1);
+        PanoProbe::throwNotAPicture(dir.filePath("grey.jpg"), 1, 1);
     } catch (const ZException& e) {
         messages << QString::fromUtf8(e.what());
     }
