@@ -4,6 +4,7 @@
 #include "imagekit/ExrFormat.h"
 
 #include "imagekit/FormatTable.h"
+#include "imagekit/KitIo.h"
 
 #include <OpenEXR/ImfCompression.h>
 #include <OpenEXR/ImfHeader.h>
@@ -185,7 +186,7 @@ int64_t FixedSize(const std::string& type)
 // their sizes exactly. False for anything else.
 bool ReadExrHeader(const char* path, ExrLayout* layout)
 {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = imagekit::OpenRegularFile(path);
     if (!file)
         return false;
     std::unique_ptr<FILE, int (*)(FILE*)> owner(file, std::fclose);

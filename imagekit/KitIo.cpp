@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <new>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using imagekit::IoHandleData;
 
 GflIoHandle* IoOpen(const GflIoSource* source, int mode)
@@ -13,7 +17,7 @@ GflIoHandle* IoOpen(const GflIoSource* source, int mode)
     const char* how = mode == GFL_IO_READ ? "rb" : mode == GFL_IO_WRITE ? "wb" : mode == GFL_IO_READ_WRITE ? "w+b" : nullptr;
     if (!how)
         return nullptr;
-    FILE* f = std::fopen(source->Path, how);
+    FILE* f = mode == GFL_IO_READ ? imagekit::OpenRegularFile(source->Path) : std::fopen(source->Path, how);
     if (!f)
         return nullptr;
     auto* h = new (std::nothrow) GflIoHandle{f, true};
@@ -29,6 +33,26 @@ void IoClose(GflIoHandle* handle)
 
 namespace imagekit
 {
+FILE* OpenRegularFile(const char* path)
+{
+    // Opened without waiting (a FIFO with no writer would block here), then
+    // checked on the open file itself, so a swap after a check cannot slip by.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 bool IoCloseChecked(GflIoHandle* handle)
 {
     // A handle the kit lent to a module stays the kit's.

@@ -204,7 +204,7 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     if (job.thumbnail && (job.boxWidth < 1 || job.boxHeight < 1))
         return GFL_ERROR_BAD_PARAMETERS;
 
-    File file(std::fopen(job.filename, "rb"));
+    File file(imagekit::OpenRegularFile(job.filename));
     if (!file)
         return GFL_ERROR_FILE_OPEN;
     struct stat st;
@@ -289,7 +289,7 @@ GflError LoadWithModule(const char* path, ModuleReader reader, const GflLoadPara
     const GflLoadParams& p = params ? *params : defaults;
     const Job job{path, &p, boxWidth > 0, boxWidth, boxHeight};
     *bitmap = nullptr;
-    File file(std::fopen(path, "rb"));
+    File file(imagekit::OpenRegularFile(path));
     if (!file)
         return GFL_ERROR_FILE_OPEN;
     FormatRow row{0, "test", "Test module", "", nullptr, nullptr, nullptr, reader};

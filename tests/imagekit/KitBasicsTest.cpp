@@ -3,8 +3,14 @@
 #include "KitTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kittest;
 
@@ -119,6 +125,40 @@ TEST(KitBasics, LoadsThatCannotStart)
     p.FormatIndex = FormatIndexByName("png");
     EXPECT_NE(LoadBitmap(DataFile("cmyk.jpg").c_str(), &b, &p, nullptr), GFL_NO_ERROR);
     EXPECT_EQ(b, nullptr);
+}
+
+// A FIFO named as a picture (itself or through a link) is refused at once:
+// opening it as a plain file would wait for a writer forever.
+TEST(KitBasics, FifoIsRefusedWithoutWaiting)
+{
+    const auto folder = TempFolder();
+    const std::string fifo = (folder / "pipe.jpg").string();
+    const std::string link = (folder / "link.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    for (const std::string& path : {fifo, link})
+    {
+        auto attempt = std::async(std::launch::async, [&] {
+            GflBitmap* b = nullptr;
+            const GflError whole = LoadBitmap(path.c_str(), &b, nullptr, nullptr);
+            const GflError thumb = LoadThumbnail(path.c_str(), 96, 96, &b, nullptr, nullptr);
+            return std::make_pair(whole, thumb);
+        });
+        if (attempt.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        {
+            // Give each blocked open a writer until the calls end.
+            while (attempt.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            FAIL() << "a FIFO blocked the load: " << path;
+        }
+        const auto codes = attempt.get();
+        EXPECT_EQ(codes.first, GFL_ERROR_FILE_OPEN) << path;
+        EXPECT_EQ(codes.second, GFL_ERROR_FILE_OPEN) << path;
+    }
 }
 
 // Counting hooks: every block the kit puts in a record comes from them and
