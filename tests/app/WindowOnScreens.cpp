@@ -1,8 +1,9 @@
 // The main window on common screens and where it would leave the user
 // guessing: the window within a short screen with every dock's last control
-// reachable, the docks' whole forms on a tall one, whole numbers in the spin boxes, the board's shortcuts after the
-// editors' full-screen round trips, the preview's zoom icons, the help page
-// that cannot be opened, and the camera boxes without a panorama.
+// reachable, the docks' whole forms on a tall one, whole numbers in the spin
+// boxes, the board's shortcuts after the editors' full-screen round trips,
+// the preview's zoom icons, the help page that cannot be opened, and the
+// camera boxes without a panorama.
 #include "MainWindowSupport.h"
 #include "PanoFixtures.h"
 #include "PromptsDouble.h"
