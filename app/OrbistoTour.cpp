@@ -1,6 +1,7 @@
 #include "OrbistoTour.h"
 
 #include "ApplicationVersion.h"
+#include "DockSplit.h"
 #include "OrbistoSplash.h"
 #include "Prompts.h"
 
@@ -122,6 +123,8 @@ OrbistoTour::OrbistoTour(int& argc, char** argv)
     // One tab group: hotspot, panorama, project, the last on top.
     tabifyDockWidget(spotDock, panoDock);
     tabifyDockWidget(panoDock, projectDock);
+    // The editors give up height before a property form has to scroll.
+    new DockSplit(this, {editSpotDock, editVisu3DDock}, {projectDock, panoDock, spotDock});
 
     // A toggle per dock, a separator, the tool bar's toggle. The pop-up menu
     // stays, a child of the window.

@@ -1,8 +1,9 @@
 // The main window on common screens and where it would leave the user
 // guessing: the window within a short screen with every dock's last control
-// reachable, whole numbers in the spin boxes, the board's shortcuts after the
-// editors' full-screen round trips, the preview's zoom icons, the help page
-// that cannot be opened, and the camera boxes without a panorama.
+// reachable, the docks' whole forms on a tall one, whole numbers in the spin
+// boxes, the board's shortcuts after the editors' full-screen round trips,
+// the preview's zoom icons, the help page that cannot be opened, and the
+// camera boxes without a panorama.
 #include "MainWindowSupport.h"
 #include "PanoFixtures.h"
 #include "PromptsDouble.h"
@@ -20,11 +21,13 @@
 #include "docks/UISpotProperties.h"
 #include "board/GfxPano.h"
 #include "model/ORTProject.h"
+#include "model/ORTSpot.h"
 
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QWhatsThisClickedEvent>
 #include <QtTest>
@@ -130,6 +133,93 @@ private slots:
             QVERIFY2(area->viewport()->width() >= area->widget()->minimumSizeHint().width(),
                      qPrintable(dock->objectName()));
         }
+    }
+
+    // On a tall screen (run with the function's name) every property dock
+    // holds its whole form, with every field it can show, without scrolling:
+    // the editors give up height for it.
+    void dockFormsWholeOnATallScreen()
+    {
+        PromptsDouble prompts;
+        TestWindow w;
+        QVERIFY(Settle(*w));
+        w->showMaximized();
+        QVERIFY(Settle(*w));
+        if (w->screen()->geometry().height() < 1200)
+            QSKIP("needs a screen 1200 high");
+        // A full panorama shows the nadir fields; a point and a polygon
+        // hotspot with a link, one with an embedded object, show all of theirs.
+        w->addPanoramas(m_pictures.mid(0, 2), QPoint(10, 10));
+        QVERIFY(WaitIdle(*w));
+        ORTPano* a = w->project->panos[0];
+        a->setHFov(360);
+        a->setVFov(180);
+        QVERIFY(a->isFullSphere());
+        ORTSpot* point = a->addSpot(QPolygonF(QVector<QPointF>{QPointF(0.5, 0.5)}));
+        point->setLinkPano(w->project->panos[1], true);
+        point->setUrl("object.swf", ORTSpot::ObjectFile);
+        ORTSpot* polygon = a->addSpot(QPolygonF(QVector<QPointF>{QPointF(0.1, 0.1), QPointF(0.2, 0.1), QPointF(0.2, 0.2)}));
+        polygon->setLinkPano(w->project->panos[1], true);
+        w->central->selectPano(a);
+        emit w->central->selectedSpotChanged(SpotVector{point, polygon});
+        QVERIFY(w->panoDock->ui.doubleSpinBoxNadirScale->isVisibleTo(w->panoDock));
+        QVERIFY(w->spotDock->ui.spinBoxEmbbededWidth->isVisibleTo(w->spotDock));
+        QVERIFY(w->spotDock->ui.checkBoxVisible->isVisibleTo(w->spotDock));
+        QVERIFY(w->spotDock->ui.checkBoxZoomIn->isVisibleTo(w->spotDock));
+        QVERIFY(Settle(*w));
+        QStringList cut;
+        for (QDockWidget* dock : QList<QDockWidget*>{w->projectDock, w->panoDock, w->spotDock})
+        {
+            dock->raise();
+            QVERIFY(Settle(*w));
+            auto* area = qobject_cast<QScrollArea*>(dock->widget());
+            QVERIFY2(area, qPrintable(dock->objectName()));
+            // No scrolling: the viewport holds the form at its minimum size,
+            // every field shown.
+            const int form = area->widget()->minimumSizeHint().height();
+            if (area->viewport()->height() < form || area->verticalScrollBar()->maximum() != 0)
+                cut << QString("%1: %2 < %3").arg(dock->objectName()).arg(area->viewport()->height()).arg(form);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        // The editors give up no more height than the tallest form needs.
+        auto* area = qobject_cast<QScrollArea*>(w->spotDock->widget());
+        const int spare = area->viewport()->height() - area->widget()->minimumSizeHint().height();
+        const int preferred = std::max(w->editSpotDock->sizeHint().height(), w->editVisu3DDock->sizeHint().height());
+        QVERIFY2(spare == 0 || w->editVisu3DDock->height() >= preferred,
+                 qPrintable(QString("%1 spare, editors %2 < %3").arg(spare).arg(w->editVisu3DDock->height()).arg(preferred)));
+    }
+
+    // Once the user has moved the separator above the editors, the split
+    // stays theirs when the window changes size (without a window manager,
+    // which would keep the window maximised).
+    void userSplitStays()
+    {
+        TestWindow w;
+        QVERIFY(Settle(*w));
+        w->showMaximized();
+        QVERIFY(Settle(*w));
+        if (w->size() != QSize(1440, 900))
+            QSKIP("needs a window of 1440 x 900 that can be resized");
+        const int before = w->editVisu3DDock->height();
+        QVERIFY(before > w->editVisu3DDock->minimumSizeHint().height() + 20);
+        const QPoint separator(w->editVisu3DDock->geometry().center().x(), w->editVisu3DDock->geometry().top() - 2);
+        QCOMPARE(w->childAt(separator), nullptr);
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(&*w, &event);
+        };
+        send(QEvent::MouseButtonPress, separator, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, separator + QPoint(0, 20), Qt::NoButton, Qt::LeftButton);
+        // The window moves the separator on a timer.
+        QVERIFY(Settle(*w));
+        send(QEvent::MouseButtonRelease, separator + QPoint(0, 20), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(Settle(*w));
+        const int moved = w->editVisu3DDock->height();
+        QCOMPARE(moved, before - 20);
+        w->resize(1440, 1000);
+        QVERIFY(Settle(*w));
+        QCOMPARE(w->height(), 1000);
+        QCOMPARE(w->editVisu3DDock->height(), moved);
     }
 
     // Every spin box of the docks and the 3D editor shows its extreme values whole.
