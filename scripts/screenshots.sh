@@ -119,9 +119,6 @@ grabber=$build/tools/screenshots/screen_grabber
 log=$work/program.log
 cd "$work/tour"
 
-"$app" "$work/tour/tour.ort" >"$log" 2>&1 &
-pid=$!
-
 fail() {
   echo "screenshots: $*" >&2
   echo "--- program output (last lines) ---" >&2
@@ -156,20 +153,43 @@ double_click() {
   xdotool mousemove --sync "$1" "$2" click --repeat 2 --delay 120 1
 }
 
-# The title names the project once the command line's project has opened.
-window=""
-for ((i = 0; i < 600; i++)); do
-  alive "before its window showed"
-  window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail '"tour.ort" never showed in the title'
-# The start-up splash stands on top for three seconds, then fades.
-sleep 4.5
-alive "after the splash"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
+# start <what>: starts the program on the tour and waits until the title names
+# the project and the start-up splash (three seconds on top) has faded; sets
+# pid, window and its place wx wy ww wh. The environment reaches the program.
+start() {
+  local i
+  "$app" "$work/tour/tour.ort" >"$log" 2>&1 &
+  pid=$!
+  window=""
+  for ((i = 0; i < 600; i++)); do
+    alive "$1before its window showed"
+    window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "$1\"tour.ort\" never showed in the title"
+  sleep 4.5
+  alive "$1after the splash"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
+}
+# quit <what>: quits through the File menu (its last entry is Exit); the
+# program must end cleanly.
+quit() {
+  local i
+  xdotool mousemove --sync $((wx + 15)) $((wy + 10)) click 1
+  sleep 0.5
+  xdotool key Up Return
+  for ((i = 0; i < 200; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "$1the program did not quit"
+  wait "$pid" && status=0 || status=$?
+  [ "$status" -eq 0 ] || fail "$1the program ended with status $status"
+}
+
+start ""
 
 # A click on the first thumbnail, on the board in the upper left of the window.
 await "$window" 15 0 0 $((ww * 2 / 3)) $((wh / 2)) "the board"
@@ -216,52 +236,18 @@ shoot_full_screen "$px" "$py" preview.png "the 3D preview"
 "$grabber" check "$out/hotspot-editor.png" 1 25 || fail "hotspot-editor.png"
 "$grabber" check "$out/preview.png" 1 25 || fail "preview.png"
 
-# Quit through the File menu (its last entry is Exit); the program must end cleanly.
-xdotool mousemove --sync $((wx + 15)) $((wy + 10)) click 1
-sleep 0.5
-xdotool key Up Return
-for ((i = 0; i < 200; i++)); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  fail "the program did not quit"
-fi
-wait "$pid" && status=0 || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+quit ""
 
 # --- French: the same tour under fr_FR.UTF-8, its first panorama selected so
 # that every dock shows its texts; quits through the Fichier menu.
-LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 "$app" "$work/tour/tour.ort" >"$log" 2>&1 &
-pid=$!
-window=""
-for ((i = 0; i < 600; i++)); do
-  alive "(French) before its window showed"
-  window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail '(French) "tour.ort" never showed in the title'
-sleep 4.5
-alive "(French) after the splash"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
+LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 start "(French) "
 await "$window" 15 0 0 $((ww * 2 / 3)) $((wh / 2)) "(French) the board"
 xdotool mousemove --sync $((wx + bx + bw / 5)) $((wy + by + bh / 5)) click 1
 await "$window" 60 $((ww / 2)) $((wh / 2)) $((ww / 2)) $((wh / 2)) "(French) the 3D preview"
 sleep 1
 grab "$window" "$out/main-window-fr.png"
 "$grabber" check "$out/main-window-fr.png" || fail "main-window-fr.png"
-xdotool mousemove --sync $((wx + 15)) $((wy + 10)) click 1
-sleep 0.5
-xdotool key Up Return
-for ((i = 0; i < 200; i++)); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "(French) the program did not quit"
-wait "$pid" && status=0 || status=$?
-[ "$status" -eq 0 ] || fail "(French) the program ended with status $status"
+quit "(French) "
 # --- end of French
 
 echo "screenshots: main-window.png, hotspot-editor.png, preview.png and main-window-fr.png in $out"
