@@ -1,8 +1,8 @@
 // Forged sizes cost nothing: pictures made by other writers (cjpeg, tiffcp)
 // with their declared size patched. Each is refused at once, by the data
 // running out or by a size the file cannot hold, never after decoding or
-// allocating for the declared size. The ctest timeout and an address-space
-// limit on a child process catch a regression.
+// allocating for the declared size. An address-space limit on a child
+// process catches a regression; the ctest timeout only ends a hang.
 #include "FilePatches.h"
 #include "KitTestSupport.h"
 
