@@ -1,13 +1,13 @@
 #include "docks/DockPattern.h"
 
+#include "widgets/PlainText.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QFileDialog>
 #include <QIcon>
-#include "widgets/PlainText.h"
-
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>

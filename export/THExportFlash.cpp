@@ -6,6 +6,7 @@
 #include "export/PanoramaStage.h"
 #include "export/SwfMovie.h"
 #include "export/TourXml.h"
+#include "imagekit/RegularFile.h"
 #include "model/ORTProject.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,6 @@
 #include <atomic>
 #include <new>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -72,8 +71,7 @@ struct Cancelled
 
 // Opens a file the project or the program names, only when it is a regular file
 // once links are followed: a FIFO would block the job and a device never end.
-// The file is opened without waiting and its type taken from the open file, so
-// that nothing can be swapped in between. Resources are opened as they are.
+// Resources are opened as they are.
 void OpenSource(QFile& file, const QString& path, int line)
 {
     file.setFileName(path);
@@ -83,15 +81,9 @@ void OpenSource(QFile& file, const QString& path, int line)
             CantOpen(path, line);
         return;
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status;
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        if (fd >= 0)
-            ::close(fd);
+    const int fd = imagekit::OpenRegularDescriptor(QFile::encodeName(path).constData());
+    if (fd < 0)
         CantOpen(path, line);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
     {
         ::close(fd);

@@ -1,6 +1,8 @@
 // The kit's I/O handles over C streams, and the PackBits decoder.
 #include "imagekit/KitIo.h"
 
+#include "imagekit/RegularFile.h"
+
 #include <cstdio>
 #include <new>
 
@@ -33,22 +35,26 @@ void IoClose(GflIoHandle* handle)
 
 namespace imagekit
 {
-FILE* OpenRegularFile(const char* path)
+int OpenRegularDescriptor(const char* path)
 {
-    // Opened without waiting (a FIFO with no writer would block here), then
-    // checked on the open file itself, so a swap after a check cannot slip by.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return -1;
     struct stat st;
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
     {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
-    FILE* f = ::fdopen(fd, "rb");
-    if (!f)
+    return fd;
+}
+
+FILE* OpenRegularFile(const char* path)
+{
+    const int fd = OpenRegularDescriptor(path);
+    FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!f && fd >= 0)
         ::close(fd);
     return f;
 }

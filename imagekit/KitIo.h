@@ -20,7 +20,6 @@ uint64_t IoReadMsbf(GflIoHandle* handle, int bytes);
 int IoWriteMsbf(GflIoHandle* handle, uint64_t value, int bytes);
 // Closes an owned handle; false when data still buffered could not be written.
 bool IoCloseChecked(GflIoHandle* handle);
-// Opens a file for reading only when, links followed, it is a regular file:
-// a FIFO or a device named as a picture must not block or stream forever.
+// OpenRegularDescriptor (imagekit/RegularFile.h) as a C stream, or null.
 FILE* OpenRegularFile(const char* path);
 }  // namespace imagekit

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 bool PanoProbe::probePicture(const QString& path, ImageDef** out, int* components)
 {
@@ -247,9 +248,7 @@ void ORTPano::setNadirFile(const QString& file)
         std::unique_ptr<ImageDef> old;
         {
             Hold hold(mutex);
-            old.reset(nadirPicture);
-            nadirPicture = nullptr;
-            nadirFile.clear();
+            old = takeNadir();
         }
         return;
     }
@@ -309,11 +308,10 @@ void ORTPano::setOptimalFaceWidth(int percent)
     setFaceWidth(PanoGeometry::optimalFaceWidth(pictureWidth(), percent, isFullSphere()));
 }
 
-void ORTPano::dropNadir()
+std::unique_ptr<ImageDef> ORTPano::takeNadir()
 {
     nadirFile.clear();
-    delete nadirPicture;
-    nadirPicture = nullptr;
+    return std::unique_ptr<ImageDef>(std::exchange(nadirPicture, nullptr));
 }
 
 // After HFov or VFov changed (mutex held): the canvas is stale, and crossing
@@ -327,7 +325,7 @@ void ORTPano::extentChanged(bool wasFull)
         applyDefaultFaceWidth();
         if (!full)
         {
-            dropNadir();
+            takeNadir();
             nadirScale = 0.2;
         }
     }

@@ -160,7 +160,9 @@ private:
     // With the mutex held.
     void storeFaceWidth(int width);
     void applyDefaultFaceWidth();
-    void dropNadir();
+    // The nadir forgotten; its picture handed back, so that a caller may
+    // delete it after letting go of the mutex.
+    std::unique_ptr<ImageDef> takeNadir();
 
 public:
     QVector<ORTSpot*> spots;            // owned, in the order added or read

@@ -1,6 +1,5 @@
 #include "widgets/PlainText.h"
 
-
 QMessageBox::StandardButton PlainMessageBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
                                             const QString& text, QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton)
