@@ -19,6 +19,10 @@ namespace imagekit
 {
 int ChooseJpegScale(int width, int height, int wantWidth, int wantHeight)
 {
+    // A side shorter than one block is all one padded block: scaled, its
+    // pixels would be averaged with the encoder's padding, not with each other.
+    if (width < 8 || height < 8)
+        return 8;
     for (int num = 1; num < 8; ++num)
     {
         const int64_t w = (int64_t(width) * num + 7) / 8;

@@ -7,7 +7,8 @@
 namespace imagekit
 {
 // The numerator (1 to 8, over 8) of the smallest DCT scale whose output,
-// rounded up as the decoder rounds it, still covers wantWidth x wantHeight.
+// rounded up as the decoder rounds it, still covers wantWidth x wantHeight;
+// 8 (no scaling) for a picture with a side shorter than one 8-pixel block.
 int ChooseJpegScale(int width, int height, int wantWidth, int wantHeight);
 
 // Finds the JPEG thumbnail that an EXIF block ("Exif\0\0" and a TIFF

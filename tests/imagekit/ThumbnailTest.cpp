@@ -67,7 +67,8 @@ TEST(Thumbnail, ScaleCoversTheWantedSize)
         int width, height, wantWidth, wantHeight, num;
     };
     const Case cases[] = {{6000, 3000, 96, 48, 1},   {6000, 3000, 750, 375, 1},  {6000, 3000, 751, 375, 2},
-                          {8000, 4000, 3000, 1500, 3}, {100, 50, 100, 50, 8},    {17, 9, 4, 2, 2}};
+                          {8000, 4000, 3000, 1500, 3}, {100, 50, 100, 50, 8},    {17, 9, 4, 2, 2},
+                          {4001, 3, 1, 1, 8},          {7, 800, 1, 96, 8}};
     for (const Case& c : cases)
     {
         const int num = imagekit::ChooseJpegScale(c.width, c.height, c.wantWidth, c.wantHeight);
@@ -250,6 +251,15 @@ TEST(Thumbnail, OneSideShrinkingAverages)
         SCOPED_TRACE(std::string(format) + " " + std::to_string(width) + "x" + std::to_string(height));
         BitmapPtr strip = NewPicture(GFL_RGB, width, height, 8);
         FillPattern(*strip, true);
+        // Noise along the long side, a ramp of 60 a step across the short
+        // one: missing either average moves the mean far past 1.
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                {
+                    uint8_t& v = strip->Data[size_t(y) * strip->BytesPerLine + size_t(x) * 3 + c];
+                    v = uint8_t(v / 4 + 60 * (width < height ? x : y));
+                }
         const std::string path = (folder / (std::string("strip.") + format)).string();
         ASSERT_EQ(Save(path, *strip, format, 95, -1), GFL_NO_ERROR);
         BitmapPtr decoded = Load(path);
