@@ -37,6 +37,8 @@ if [ $xvfb -eq 1 ]; then
   export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
   if [ $wm -eq 1 ]; then
     command -v openbox >/dev/null || { echo "run-test: openbox missing (scripts/install-deps.sh)" >&2; exit 1; }
+    # Tells a test that a window manager frames (and maximises) its windows.
+    export ORT_TEST_WM=1
     set -- bash "$0" --in-session "$@"
   fi
   xvfb-run -a -s "-screen 0 ${ORT_XVFB_SCREEN:-1280x1024x24} +extension GLX" "$@"

@@ -34,14 +34,22 @@
 
 namespace {
 
-// Waits until the window is shown and laid out (a window manager maximises it
-// after the first show).
+// Waits until the window is shown and laid out: under a window manager
+// (run-test.sh --wm) a maximised window first fills the screen's free area;
+// then the work already posted (layouts, the split's and the separator's
+// zero timers) is done.
 bool Settle(OrbistoTour& w)
 {
     if (!QTest::qWaitForWindowExposed(&w))
         return false;
-    QTest::qWait(300);
-    QCoreApplication::processEvents();
+    if (qEnvironmentVariableIsSet("ORT_TEST_WM") && w.isMaximized() &&
+        !QTest::qWaitFor([&] { return w.frameGeometry().size() == w.screen()->availableGeometry().size(); }, 60000))
+        return false;
+    for (int i = 0; i < 3; ++i)
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     return true;
 }
 
@@ -198,8 +206,12 @@ private slots:
         QVERIFY(Settle(*w));
         w->showMaximized();
         QVERIFY(Settle(*w));
-        if (w->size() != QSize(1440, 900))
-            QSKIP("needs a window of 1440 x 900 that can be resized");
+        if (w->screen()->size().height() < 1200)
+            QSKIP("needs a tall screen");
+        if (qEnvironmentVariableIsSet("ORT_TEST_WM"))
+            QSKIP("a window manager sizes the window");
+        // Without a window manager the maximised window keeps its own size.
+        QCOMPARE(w->size(), QSize(1440, 900));
         const int before = w->editVisu3DDock->height();
         QVERIFY(before > w->editVisu3DDock->minimumSizeHint().height() + 20);
         const QPoint separator(w->editVisu3DDock->geometry().center().x(), w->editVisu3DDock->geometry().top() - 2);

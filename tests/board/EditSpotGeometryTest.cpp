@@ -66,7 +66,7 @@ TEST(EditSpotGeometry, StepsPerEdgeKeepLongOutlinesWithinTheBudget)
     EXPECT_EQ(arcSegments(4), kArcSegments);
     EXPECT_EQ(arcSegments(full), kArcSegments);
     EXPECT_EQ(arcSegments(full + 1), kArcSegments - 1);
-    EXPECT_EQ(arcSegments(100000), int(kArcPointBudget / 100000));
+    EXPECT_EQ(arcSegments(100000), 5);  // 2^19 points over 100,000 edges
     EXPECT_EQ(arcSegments(kArcPointBudget), 1);
     EXPECT_EQ(arcSegments(qint64(1) << 40), 1);
     for (qint64 edges : {qint64(1), full, full + 1, qint64(100000), kArcPointBudget / 2 + 1})

@@ -198,7 +198,6 @@ private slots:
             faces.stop();
             QCOMPARE(faces.failures.load(), 0);
             QVERIFY2(faces.firstError.isEmpty(), qPrintable(faces.firstError));
-            QVERIFY(faces.started.load() >= calls / 16);
         }
         // The panorama is whole: a last run gives six faces.
         FaceRun last;

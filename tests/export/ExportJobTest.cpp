@@ -673,6 +673,8 @@ TEST(ExportJob, NamedFilesThatAreNotRegularFilesEndTheExport)
                     const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
                     if (fd >= 0)
                         ::close(fd);
+                    // A device read without end stops at the cancel.
+                    tour.job.cancel();
                     tour.job.wait();
                 }
                 EXPECT_TRUE(ended);
@@ -708,6 +710,9 @@ TEST(ExportJob, CancelReachesTheCopies)
                          [job](const QString& text) { if (text == "data copying") job->cancel(); });
         tour.run(true, embed);
         EXPECT_EQ(tour.error(), "");
+        // Stopped inside the copies: the step after them (16) never came.
+        ASSERT_FALSE(tour.values.isEmpty());
+        EXPECT_EQ(tour.values.last(), 15);
         EXPECT_FALSE(QFileInfo::exists(tour.folder + "/tourdata/graphics/logo.png"));
         EXPECT_FALSE(QFileInfo::exists(tour.output));
         QFile::remove(big.fileName());
@@ -718,13 +723,20 @@ TEST(ExportJob, CancelReachesTheCopies)
 // pictures come out at the kit's best, and the panorama keeps its value.
 TEST(ExportJob, JpegQualityOutsideTheKitsRange)
 {
-    Tour tour(64, "quality");
-    for (ORTPano* pano : tour.project.panos)
-        pano->JpegQuality = 1 << 30;
-    tour.run(true, false);
-    EXPECT_EQ(tour.error(), "");
-    EXPECT_TRUE(QFileInfo(tour.folder + "/tourdata/tour1/preview.jpg").size() > 0);
-    EXPECT_EQ(tour.project.panos[0]->JpegQuality, 1 << 30);
+    // The kit's best is quality 100, which the project's 12 gives (12 x 8 + 4).
+    const auto preview = [](int quality, const QString& name) {
+        Tour tour(64, name);
+        for (ORTPano* pano : tour.project.panos)
+            pano->JpegQuality = quality;
+        tour.run(true, false);
+        EXPECT_EQ(tour.error(), "");
+        EXPECT_EQ(tour.project.panos[0]->JpegQuality, quality);
+        QFile file(tour.folder + "/tourdata/tour1/preview.jpg");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray best = preview(12, "quality-best");
+    ASSERT_FALSE(best.isEmpty());
+    EXPECT_EQ(preview(1 << 30, "quality"), best);
 }
 
 TEST(ExportJob, RunsOnItsThread)

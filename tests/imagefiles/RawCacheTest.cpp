@@ -109,14 +109,14 @@ TEST_F(RawCacheTest, NoPrivateFolderGivesAClearError)
     EXPECT_NE(std::string(e.what()).find("cannot be made"), std::string::npos) << e.what();
     EXPECT_EQ(cache->MemoryUsed(), 0);
     // Pictures read from their files do not need the folder.
-    WriteSolid(dir + "/a.jpg", 40, 20, GFL_RGB, 8, "jpeg", 1, 2, 3);
+    WriteSolid(dir + "/a.jpg", 40, 20, GFL_RGB, 8, "jpeg", 200, 40, 90);
     auto jpeg = ProbeFile(dir + "/a.jpg");
     ZImage* picture = jpeg->Lock(40, 20, false);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->getNCols(), 40);
     EXPECT_EQ(picture->getNRows(), 20);
     EXPECT_EQ(LockCount(*jpeg, 40, 20, false), 1);
-    EXPECT_TRUE(NearColour(*picture, 1, 2, 3));
+    EXPECT_TRUE(NearColour(*picture, 200, 40, 90));
     jpeg->Unlock(40, 20, false);
 }
 

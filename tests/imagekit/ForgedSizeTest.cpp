@@ -57,25 +57,6 @@ uint64_t VirtualBytes()
     return 0;
 }
 
-// The thumbnail's code in a child process whose address space may grow by
-// `extra` bytes at most (no limit under the address sanitizer, which
-// reserves its shadow memory up front); -1 when the child dies.
-int ThumbnailWithin(const std::string& path, uint64_t extra)
-{
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        if (!kSanitized)
-        {
-            const rlimit limit{rlim_t(VirtualBytes() + extra), rlim_t(VirtualBytes() + extra)};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        _exit(Thumbnail(path, 64));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 // A load in a child process whose address space may grow by `extra` bytes
 // at most (no limit under the address sanitizer); the load's code, or -1
 // when the child dies.
@@ -224,9 +205,9 @@ TEST(ForgedSizes, TallUncompressedTiffIsRefusedBeforeDecoding)
 
     EXPECT_EQ(Whole(path), GFL_ERROR_FILE_READ);
     EXPECT_EQ(Thumbnail(path, 64), GFL_ERROR_FILE_READ);
-    EXPECT_EQ(ThumbnailWithin(path, 100u << 20), GFL_ERROR_FILE_READ);
+    EXPECT_EQ(LoadWithin(path, 64, 0, 100u << 20), GFL_ERROR_FILE_READ);
     // The same file unpatched loads in the same child.
-    EXPECT_EQ(ThumbnailWithin(strip, 100u << 20), GFL_NO_ERROR);
+    EXPECT_EQ(LoadWithin(strip, 64, 0, 100u << 20), GFL_NO_ERROR);
 }
 
 // A thumbnail holds one band of source rows, not the picture: a 6000 x 4000
@@ -246,5 +227,5 @@ TEST(ForgedSizes, ThumbnailsHoldOneBandOfRows)
     const std::string path = (folder / "big.png").string();
     ASSERT_EQ(Save(path, *big, "png", -1, 1), GFL_NO_ERROR);
     big.reset();
-    EXPECT_EQ(ThumbnailWithin(path, 40u << 20), GFL_NO_ERROR);
+    EXPECT_EQ(LoadWithin(path, 64, 0, 40u << 20), GFL_NO_ERROR);
 }
