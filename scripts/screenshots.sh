@@ -53,6 +53,25 @@ if [ "${1:-}" != "--session" ] && [ "${1:-}" != "--laptop-session" ]; then
   exit 0
 fi
 
+# await_window <alive> <fail> <what>: waits until the program ($pid) shows a
+# window whose title names the project and its start-up splash (three seconds
+# on top) has faded; sets window and its place X Y WIDTH HEIGHT. <alive> is
+# called with a text while waiting, <fail> with the reason it gave up.
+await_window() {
+  local i
+  window=""
+  for ((i = 0; i < 600; i++)); do
+    "$1" "$3before its window showed"
+    window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || "$2" "$3\"tour.ort\" never showed in the title"
+  sleep 4.5
+  "$1" "$3after the splash"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
 if [ "$1" = "--laptop-session" ]; then
   build=$2 work=$3 out=$4
   grabber=$build/tools/screenshots/screen_grabber
@@ -73,16 +92,8 @@ if [ "$1" = "--laptop-session" ]; then
     kill "$pid" "$wm" 2>/dev/null || true
     exit 1
   }
-  window=""
-  for ((i = 0; i < 600; i++)); do
-    kill -0 "$pid" 2>/dev/null || laptop_fail "the program died"
-    window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || laptop_fail '"tour.ort" never showed in the title'
-  sleep 4.5
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  laptop_alive() { kill -0 "$pid" 2>/dev/null || laptop_fail "the program died $*"; }
+  await_window laptop_alive laptop_fail ""
   # The whole window on the screen (xdotool's position counts openbox's frame
   # twice: the size is what tells).
   [ "$WIDTH" -le 1366 ] && [ "$HEIGHT" -lt 768 ] ||
@@ -157,20 +168,9 @@ double_click() {
 # the project and the start-up splash (three seconds on top) has faded; sets
 # pid, window and its place wx wy ww wh. The environment reaches the program.
 start() {
-  local i
   "$app" "$work/tour/tour.ort" >"$log" 2>&1 &
   pid=$!
-  window=""
-  for ((i = 0; i < 600; i++)); do
-    alive "$1before its window showed"
-    window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "$1\"tour.ort\" never showed in the title"
-  sleep 4.5
-  alive "$1after the splash"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  await_window alive fail "$1"
   wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
 }
 # quit <what>: quits through the File menu (its last entry is Exit); the
