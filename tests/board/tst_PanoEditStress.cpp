@@ -3,7 +3,10 @@
 // edits the same panorama hundreds of times (one row per writer), or exports
 // it. No Qt thread machinery stands between the two threads, so this also runs
 // under ThreadSanitizer. Loops are bounded by counts: each writer waits, every
-// 16 calls, for the face thread to have started one more run.
+// 16 calls, for the face thread to have started one more run. The panorama's
+// mutex is not fair, and a face loop that takes it again right after a run
+// could keep a waiting writer out for as long as the machine is loaded; so
+// after each run the face thread waits for this thread's next step.
 #include "BoardTestMain.h"
 #include "PanoFixtures.h"
 #include "JobDoubles.h"
@@ -36,7 +39,8 @@ public:
 };
 
 // Face runs of one panorama on their own thread until stopped; counts runs
-// started and failed, and keeps the first failure's text.
+// started and failed, and keeps the first failure's text. Between two runs it
+// waits until the other thread has taken a step (step(), awaitNextRun()).
 class FaceLoop
 {
 public:
@@ -50,16 +54,24 @@ public:
                 worker.run();
                 if (!worker.errorText.isEmpty() && failures.fetch_add(1) == 0)
                     firstError = worker.errorText;
+                const int seen = steps.load();
+                while (steps.load() == seen && !stopped.load())
+                    std::this_thread::yield();
             }
         });
     }
     ~FaceLoop() { stop(); }
+    // The other thread is done with one edit (or one export step).
+    void step() { steps.fetch_add(1); }
     // Returns once a run has started after the call.
     void awaitNextRun()
     {
         const int seen = started.load();
         while (started.load() == seen && !stopped.load())
+        {
+            step();
             std::this_thread::yield();
+        }
     }
     void stop()
     {
@@ -70,6 +82,7 @@ public:
 
     FaceRun worker;
     std::atomic<int> started{0};
+    std::atomic<int> steps{0};
     std::atomic<int> failures{0};
     QString firstError;  // read after stop()
 
@@ -194,6 +207,7 @@ private slots:
                 if (i % 16 == 0)
                     faces.awaitNextRun();
                 writer(pano, i);
+                faces.step();
             }
             faces.stop();
             QCOMPARE(faces.failures.load(), 0);
@@ -244,7 +258,10 @@ private slots:
         QVERIFY2(window.errors.isEmpty(), qPrintable(window.errors));
         QVERIFY(alone.size() > 1);
 
+        // Each face the export computes under the mutex is followed by a step
+        // of its progress.
         FaceLoop faces(pano);
+        QObject::connect(&job, &THJob::setProgressValue, &job, [&faces] { faces.step(); }, Qt::DirectConnection);
         for (int i = 0; i < 4; ++i)
         {
             faces.awaitNextRun();
