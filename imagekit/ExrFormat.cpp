@@ -4,7 +4,6 @@
 #include "imagekit/ExrFormat.h"
 
 #include "imagekit/FormatTable.h"
-#include "imagekit/KitIo.h"
 
 #include <OpenEXR/ImfCompression.h>
 #include <OpenEXR/ImfHeader.h>
@@ -14,8 +13,8 @@
 #include <Imath/half.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,31 +48,25 @@ const uint8_t* HalfToByteTable()
     return table.data();
 }
 
-// The writer's output file. OpenEXR writes its offset table from the output
-// object's destructor and swallows any failure there; this stream keeps every
-// failed write, and close() tells whether the whole file reached the disk.
+// The writer's output, on the module's own kit stream. OpenEXR writes its
+// offset table from the output object's destructor and swallows any failure
+// there; this stream keeps every failed write for the save to report.
 class ExrOutput : public Imf::OStream
 {
 public:
-    explicit ExrOutput(const char* path) : Imf::OStream(path), m_file(std::fopen(path, "wb")) {}
-    ~ExrOutput() override
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    bool opened() const { return m_file != nullptr; }
+    ExrOutput(CStream& stream, const char* path) : Imf::OStream(path), m_stream(stream) {}
     bool failed() const { return m_failed; }
 
     void write(const char c[], int n) override
     {
-        if (m_failed || n < 0 || std::fwrite(c, 1, size_t(n), m_file) != size_t(n))
+        if (m_failed || n < 0 || m_stream.StreamWrite(c, 1, unsigned(n)) != size_t(n))
             fail();
     }
     // Never throws: the library asks for the position outside its own
     // error handling, in its destructor.
     uint64_t tellp() override
     {
-        const long at = std::ftell(m_file);
+        const int64_t at = m_stream.StreamTell();
         if (at < 0)
         {
             m_failed = true;
@@ -83,17 +76,8 @@ public:
     }
     void seekp(uint64_t pos) override
     {
-        if (m_failed || pos > uint64_t(LONG_MAX) || std::fseek(m_file, long(pos), SEEK_SET) != 0)
+        if (m_failed || pos > uint64_t(INT64_MAX) || m_stream.StreamSeek(int64_t(pos), SEEK_SET) != 0)
             fail();
-    }
-    // Flushes and closes the file; false when anything written was lost.
-    bool close()
-    {
-        FILE* f = m_file;
-        m_file = nullptr;
-        const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-        const bool closed = std::fclose(f) == 0;
-        return !m_failed && flushed && closed;
     }
 
 private:
@@ -103,7 +87,7 @@ private:
         throw std::runtime_error("write failed");
     }
 
-    FILE* m_file;
+    CStream& m_stream;
     bool m_failed = false;
 };
 
@@ -124,17 +108,17 @@ struct ExrLayout
 class HeaderReader
 {
 public:
-    HeaderReader(FILE* file, int64_t size) : m_file(file), m_left(size) {}
+    HeaderReader(CStream& stream, int64_t size) : m_stream(stream), m_left(size) {}
     bool bytes(void* out, int64_t n)
     {
-        if (n < 0 || n > m_left || std::fread(out, 1, size_t(n), m_file) != size_t(n))
+        if (n < 0 || n > m_left || m_stream.StreamRead(out, 1, unsigned(n)) != size_t(n))
             return false;
         m_left -= n;
         return true;
     }
     bool skip(int64_t n)
     {
-        if (n < 0 || n > m_left || std::fseek(m_file, long(n), SEEK_CUR) != 0)
+        if (n < 0 || n > m_left || m_stream.StreamSeek(n, SEEK_CUR) != 0)
             return false;
         m_left -= n;
         return true;
@@ -154,7 +138,7 @@ public:
     int64_t left() const { return m_left; }
 
 private:
-    FILE* m_file;
+    CStream& m_stream;
     int64_t m_left;
 };
 
@@ -184,16 +168,12 @@ int64_t FixedSize(const std::string& type)
 // Reads and checks every attribute of the headers: each size lies within
 // the file and is the one its type has; a channel list and a preview fill
 // their sizes exactly. False for anything else.
-bool ReadExrHeader(const char* path, ExrLayout* layout)
+bool ReadExrHeader(CStream& file, ExrLayout* layout)
 {
-    FILE* file = imagekit::OpenRegularFile(path);
-    if (!file)
+    if (file.StreamSeek(0, SEEK_END) != 0)
         return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> owner(file, std::fclose);
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return false;
-    const long size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+    const int64_t size = file.StreamTell();
+    if (size < 0 || file.StreamSeek(0, SEEK_SET) != 0)
         return false;
     layout->fileSize = size;
     HeaderReader in(file, size);
@@ -396,7 +376,7 @@ KitStatus IExr::Load(GflIoHandle* handle, GflLoadContext* context)
     ExrLayout layout;
     try
     {
-        if (!ReadExrHeader(context->Path, &layout))
+        if (!ReadExrHeader(*this, &layout))
             return KIT_NOT_THIS_FORMAT;
     }
     catch (const std::bad_alloc&)
@@ -553,13 +533,15 @@ KitStatus OExr::Save(const GflIoSource* source, GflSaveContext* context)
     Imf::Header header(width, height);
     header.compression() = CompressionOf(context->Compression);
     header.screenWindowWidth() = float(width);
+    GflIoHandle* handle = IoOpen(source, GFL_IO_WRITE);
+    if (!handle)
+        return KIT_CANNOT_CREATE;
+    Own(handle);
     std::unique_ptr<ExrOutput> output;
     std::unique_ptr<Imf::RgbaOutputFile> file;
     try
     {
-        output = std::make_unique<ExrOutput>(source->Path);
-        if (!output->opened())
-            return KIT_CANNOT_CREATE;
+        output = std::make_unique<ExrOutput>(*this, source->Path);
         file = std::make_unique<Imf::RgbaOutputFile>(*output, header, Imf::WRITE_RGBA);
     }
     catch (const std::bad_alloc&)
@@ -603,7 +585,7 @@ KitStatus OExr::Save(const GflIoSource* source, GflSaveContext* context)
         // the stream, which keeps any failure; closing it then flushes the
         // rest and reports what was lost.
         file.reset();
-        if (!output->close() && status == KIT_OK)
+        if ((!Close() || output->failed()) && status == KIT_OK)
             status = KIT_WRITE_ERROR;
     }
     catch (const std::bad_alloc&)
