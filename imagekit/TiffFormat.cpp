@@ -273,6 +273,7 @@ public:
 
     GflError start() override
     {
+        m_fileSize = uint64_t(SizeProc(m_file));
         // After the record is made, so that a picture too large for one
         // answers that first, as the other readers do.
         if (m_uncompressed && !uncompressedDataFits())
@@ -323,7 +324,7 @@ private:
     {
         if (strip == m_checkedStrip)
             return true;
-        const uint64_t fileSize = uint64_t(SizeProc(m_file));
+        const uint64_t fileSize = m_fileSize;
         const uint64_t offset = TIFFGetStrileOffset(m_tif, strip);
         const uint64_t bytes = TIFFGetStrileByteCount(m_tif, strip);
         if (offset == 0 || bytes == 0 || offset > fileSize || bytes > fileSize - offset)
@@ -337,7 +338,7 @@ private:
     // refused before any row is decoded or any buffer sized by it.
     bool uncompressedDataFits()
     {
-        const uint64_t fileSize = uint64_t(SizeProc(m_file));
+        const uint64_t fileSize = m_fileSize;
         uint64_t needed = 0;
         if (TIFFIsTiled(m_tif))
         {
@@ -687,6 +688,7 @@ private:
     uint16_t m_format = SAMPLEFORMAT_UINT;
     uint16_t m_planar = PLANARCONFIG_CONTIG;
     uint32_t m_checkedStrip = UINT32_MAX;
+    uint64_t m_fileSize = 0;  // taken once by start()
     bool m_uncompressed = false;
     uint16_t m_photometric = PHOTOMETRIC_MINISBLACK;
     int m_alpha = -1;
