@@ -255,21 +255,19 @@ void ORTPano::setNadirFile(const QString& file)
     if (file == nadirFile)
         return;
     // Probed before the mutex: the face thread never waits for a file.
+    // A file that is not usable leaves probed null, and its name stored.
     ImageDef* probed = nullptr;
     int components = 0;
     const bool usable = file.isEmpty() || probePicture(file, &probed, &components);
     std::unique_ptr<ImageDef> old;
     {
         Hold hold(mutex);
-        old.reset(nadirPicture);
-        nadirPicture = usable ? probed : nullptr;
+        old = takeNadir();
+        nadirPicture = probed;
         nadirFile = file;
     }
     if (!usable)
-    {
-        delete probed;
         throwNotAPicture(file, 385, components);
-    }
     emit hasBeenModified();
     emit updateNeeded();
 }
