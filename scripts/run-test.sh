@@ -6,24 +6,6 @@ set -u
 xvfb=0 wm=0
 if [ "${1:-}" = "--xvfb" ]; then xvfb=1; shift; fi
 if [ "${1:-}" = "--wm" ]; then wm=1; shift; fi
-if [ "${1:-}" = "--in-session" ]; then
-  # On the virtual X server: openbox first, the test once it has started.
-  shift
-  ready=$TMPDIR/wm-ready
-  openbox --sm-disable --startup "touch $ready" >"$TMPDIR/openbox.log" 2>&1 &
-  wm_pid=$!
-  for ((i = 0; i < 300; i++)); do
-    [ -e "$ready" ] && break
-    kill -0 "$wm_pid" 2>/dev/null || { cat "$TMPDIR/openbox.log" >&2; exit 1; }
-    sleep 0.1
-  done
-  [ -e "$ready" ] || { echo "run-test: openbox did not start" >&2; kill "$wm_pid"; exit 1; }
-  "$@"
-  status=$?
-  kill "$wm_pid" 2>/dev/null
-  wait "$wm_pid" 2>/dev/null
-  exit $status
-fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ort-test.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
 export TMPDIR="$tmp" TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
@@ -39,7 +21,7 @@ if [ $xvfb -eq 1 ]; then
     command -v openbox >/dev/null || { echo "run-test: openbox missing (scripts/install-deps.sh)" >&2; exit 1; }
     # Tells a test that a window manager frames (and maximises) its windows.
     export ORT_TEST_WM=1
-    set -- bash "$0" --in-session "$@"
+    set -- bash "$(dirname "$0")/with-openbox.sh" "$@"
   fi
   xvfb-run -a -s "-screen 0 ${ORT_XVFB_SCREEN:-1280x1024x24} +extension GLX" "$@"
   exit $?

@@ -49,85 +49,16 @@ if [ "${1:-}" != "--session" ] && [ "${1:-}" != "--laptop-session" ]; then
   command -v openbox >/dev/null || { echo "screenshots: openbox missing (scripts/install-deps.sh)" >&2; exit 1; }
   rm -f "$out/main-window-1366x768.png"
   xvfb-run -a -s "-screen 0 1366x768x24 +extension GLX" \
-    bash "$0" --laptop-session "$build" "$work" "$out" || exit $?
+    bash "$root/scripts/with-openbox.sh" bash "$0" --laptop-session "$build" "$work" "$out" || exit $?
   exit 0
 fi
 
-# await_window <alive> <fail> <what>: waits until the program ($pid) shows a
-# window whose title names the project and its start-up splash (three seconds
-# on top) has faded; sets window and its place X Y WIDTH HEIGHT. <alive> is
-# called with a text while waiting, <fail> with the reason it gave up.
-await_window() {
-  local i
-  window=""
-  for ((i = 0; i < 600; i++)); do
-    "$1" "$3before its window showed"
-    window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || "$2" "$3\"tour.ort\" never showed in the title"
-  sleep 4.5
-  "$1" "$3after the splash"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-}
-
-if [ "$1" = "--laptop-session" ]; then
-  build=$2 work=$3 out=$4
-  grabber=$build/tools/screenshots/screen_grabber
-  log=$work/laptop.log
-  openbox --sm-disable --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
-  wm=$!
-  for ((i = 0; i < 300; i++)); do
-    [ -e "$work/openbox-ready" ] && break
-    sleep 0.1
-  done
-  [ -e "$work/openbox-ready" ] || { echo "screenshots: openbox did not start" >&2; exit 1; }
-  cd "$work/tour"
-  "$build/app/OrbistoTour" "$work/tour/tour.ort" >"$log" 2>&1 &
-  pid=$!
-  laptop_fail() {
-    echo "screenshots (1366 x 768): $*" >&2
-    tail -n 30 "$log" >&2 || true
-    kill "$pid" "$wm" 2>/dev/null || true
-    exit 1
-  }
-  laptop_alive() { kill -0 "$pid" 2>/dev/null || laptop_fail "the program died $*"; }
-  await_window laptop_alive laptop_fail ""
-  # The whole window on the screen (xdotool's position counts openbox's frame
-  # twice: the size is what tells).
-  [ "$WIDTH" -le 1366 ] && [ "$HEIGHT" -lt 768 ] ||
-    laptop_fail "the window ($WIDTH x $HEIGHT) does not fit the screen"
-  # The first thumbnail clicked: the editors and the docks fill with its values.
-  box=""
-  for ((i = 0; i < 30; i++)); do
-    "$grabber" save root "$work/laptop-probe.png" >/dev/null || laptop_fail "could not grab the screen"
-    box=$("$grabber" locate "$work/laptop-probe.png" 1 0 0 910 384 2>/dev/null) && break
-    sleep 0.5
-  done
-  [ -n "$box" ] || laptop_fail "the board never showed the first panorama"
-  read -r bx by bw bh <<<"$box"
-  xdotool mousemove --sync $((bx + bw / 5)) $((by + bh / 5)) click 1
-  # The 3D preview, in the lower right, shows it once its faces are drawn.
-  for ((i = 0; i < 60; i++)); do
-    "$grabber" save root "$work/laptop-probe.png" >/dev/null || laptop_fail "could not grab the screen"
-    "$grabber" locate "$work/laptop-probe.png" 1 683 384 683 384 >/dev/null 2>&1 && break
-    sleep 0.5
-  done
-  sleep 1
-  "$grabber" save root "$out/main-window-1366x768.png" >/dev/null || laptop_fail "could not grab the screen"
-  "$grabber" check "$out/main-window-1366x768.png" || laptop_fail "main-window-1366x768.png"
-  kill "$pid" "$wm" 2>/dev/null || true
-  wait "$pid" "$wm" 2>/dev/null || true
-  echo "screenshots: main-window-1366x768.png in $out"
-  exit 0
-fi
-
-# On the virtual X server.
-build=$2 work=$3 out=$4
+# On the virtual X server (the laptop's under openbox).
+session=$1 build=$2 work=$3 out=$4
 app=$build/app/OrbistoTour
 grabber=$build/tools/screenshots/screen_grabber
 log=$work/program.log
+[ "$session" = --laptop-session ] && log=$work/laptop.log
 cd "$work/tour"
 
 fail() {
@@ -168,9 +99,20 @@ double_click() {
 # the project and the start-up splash (three seconds on top) has faded; sets
 # pid, window and its place wx wy ww wh. The environment reaches the program.
 start() {
+  local i
   "$app" "$work/tour/tour.ort" >"$log" 2>&1 &
   pid=$!
-  await_window alive fail "$1"
+  window=""
+  for ((i = 0; i < 600; i++)); do
+    alive "$1before its window showed"
+    window=$(xdotool search --onlyvisible --name 'tour\.ort' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "$1\"tour.ort\" never showed in the title"
+  sleep 4.5
+  alive "$1after the splash"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
   wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
 }
 # quit <what>: quits through the File menu (its last entry is Exit); the
@@ -188,6 +130,32 @@ quit() {
   wait "$pid" && status=0 || status=$?
   [ "$status" -eq 0 ] || fail "$1the program ended with status $status"
 }
+
+if [ "$session" = --laptop-session ]; then
+  # A failure here shows its own last picture, not the first session's.
+  rm -f "$work/probe.png"
+  start "(1366 x 768) "
+  # The whole window on the screen (xdotool's position counts openbox's frame
+  # twice: the size is what tells).
+  [ "$ww" -le 1366 ] && [ "$wh" -lt 768 ] ||
+    fail "(1366 x 768) the window ($ww x $wh) does not fit the screen"
+  # The first thumbnail clicked: the editors and the docks fill with its values.
+  await root 15 0 0 910 384 "(1366 x 768) the board"
+  xdotool mousemove --sync $((bx + bw / 5)) $((by + bh / 5)) click 1
+  # The 3D preview, in the lower right, shows it once its faces are drawn.
+  for ((i = 0; i < 60; i++)); do
+    grab root "$work/probe.png"
+    locate "$work/probe.png" 683 384 683 384 && break
+    sleep 0.5
+  done
+  sleep 1
+  grab root "$out/main-window-1366x768.png"
+  "$grabber" check "$out/main-window-1366x768.png" || fail "(1366 x 768) main-window-1366x768.png"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "screenshots: main-window-1366x768.png in $out"
+  exit 0
+fi
 
 start ""
 
