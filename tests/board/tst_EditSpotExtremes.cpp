@@ -179,6 +179,34 @@ private slots:
         b.editor->editPano(nullptr);
         QFile::remove(path);
     }
+
+    // The budget is the panorama's, not each hotspot's: many short outlines
+    // that pass it together get fewer steps, and what the editor keeps for
+    // them (on the screen and normalised) stays within twice the budget.
+    void manyOutlinesShareTheBudget()
+    {
+        BareEditor b;
+        std::unique_ptr<ORTPano> pano(MakePano("many", 200, 100));
+        const int spots = 200, n = 500;  // 100,000 edges in all
+        for (int s = 0; s < spots; ++s)
+        {
+            QVector<QPointF> points;
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = 2 * EditSpotGeometry::kPi * i / n;
+                points.append(QPointF(0.1 + 0.004 * s + 0.002 * std::cos(t), 0.5 + 0.3 * std::sin(t)));
+            }
+            pano->addSpot(QPolygonF(points));
+        }
+        b.editor->editPano(pano.get());
+        QImage image(800, 500, QImage::Format_ARGB32_Premultiplied);
+        b.editor->render(&image);
+        QCOMPARE(WEditSpotTestAccess::polygonCount(*b.editor), spots);
+        QCOMPARE(WEditSpotTestAccess::arcSteps(*b.editor), 5);  // 2^19 points over 100,000 edges
+        const qint64 points = WEditSpotTestAccess::cachedPoints(*b.editor);
+        QVERIFY2(points <= 2 * (EditSpotGeometry::kArcPointBudget + spots), qPrintable(QString::number(points)));
+        b.editor->editPano(nullptr);
+    }
 };
 
 EDITSPOT_TEST_MAIN(TestEditSpotExtremes)
