@@ -1,8 +1,10 @@
-// OpenEXR through Imf::RgbaInputFile and Imf::RgbaOutputFile. OpenEXR reports
-// failures by exceptions; each is caught here and becomes a status. Sizes from
-// the header are checked in 64 bits before anything is allocated.
+// OpenEXR through Imf::RgbaInputFile and Imf::RgbaOutputFile, on the kit's
+// streams. OpenEXR reports failures by exceptions; each is caught here and
+// becomes a status. Sizes from the headers are checked (imagekit/ExrHeader.h)
+// before OpenEXR allocates anything.
 #include "imagekit/ExrFormat.h"
 
+#include "imagekit/ExrHeader.h"
 #include "imagekit/FormatTable.h"
 
 #include <OpenEXR/ImfCompression.h>
@@ -91,251 +93,45 @@ private:
     bool m_failed = false;
 };
 
-// The header as the file stores it, read before OpenEXR sees the file:
-// OpenEXR allocates what attribute sizes and the data window ask for before
-// it compares them with the file.
-struct ExrLayout
-{
-    bool singlePart = true;  // a plain scanline or tiled file
-    bool tiled = false;
-    int64_t width = 0, height = 0;
-    int64_t pixelBytes = 0;  // all channels of one pixel
-    int compression = -1;
-    int64_t dataStart = 0;   // after the header
-    int64_t fileSize = 0;
-};
-
-class HeaderReader
+// The file as OpenEXR reads it: the kit's own stream (the path is never
+// opened again), with the header's tile sizes as the checks left them.
+class ExrInput : public Imf::IStream
 {
 public:
-    HeaderReader(CStream& stream, int64_t size) : m_stream(stream), m_left(size) {}
-    bool bytes(void* out, int64_t n)
+    ExrInput(CStream& stream, const imagekit::ExrHeader& header, const char* name)
+        : Imf::IStream(name), m_stream(stream), m_header(header)
     {
-        if (n < 0 || n > m_left || m_stream.StreamRead(out, 1, unsigned(n)) != size_t(n))
-            return false;
-        m_left -= n;
-        return true;
     }
-    bool skip(int64_t n)
+
+    bool read(char c[], int n) override
     {
-        if (n < 0 || n > m_left || m_stream.StreamSeek(n, SEEK_CUR) != 0)
-            return false;
-        m_left -= n;
-        return true;
+        const int64_t size = m_header.fileSize;
+        if (n < 0 || m_at > uint64_t(size) || uint64_t(n) > uint64_t(size) - m_at)
+            throw std::runtime_error("read past the end of the file");
+        const int64_t at = int64_t(m_at);
+        if (at != m_streamAt && m_stream.StreamSeek(at, SEEK_SET) != 0)
+            fail();
+        m_streamAt = -1;
+        if (m_stream.StreamRead(c, 1, unsigned(n)) != size_t(n))
+            fail();
+        m_streamAt = at + n;
+        for (const imagekit::ExrHeader::Patch& patch : m_header.patches)
+            for (int64_t i = std::max<int64_t>(patch.at, at); i < std::min<int64_t>(patch.at + 8, at + n); ++i)
+                c[i - at] = char(patch.bytes[i - patch.at]);
+        m_at += uint64_t(n);
+        return m_at < uint64_t(size);
     }
-    bool text(std::string* out, size_t most)
-    {
-        out->clear();
-        char c = 0;
-        while (bytes(&c, 1) && c)
-        {
-            if (out->size() >= most)
-                return false;
-            out->push_back(c);
-        }
-        return c == 0;
-    }
-    int64_t left() const { return m_left; }
+    uint64_t tellg() override { return m_at; }
+    void seekg(uint64_t pos) override { m_at = pos; }
 
 private:
+    [[noreturn]] static void fail() { throw std::runtime_error("read failed"); }
+
     CStream& m_stream;
-    int64_t m_left;
+    const imagekit::ExrHeader& m_header;
+    uint64_t m_at = 0;
+    int64_t m_streamAt = -1;  // where the kit's stream stands, -1 unknown
 };
-
-int32_t Int32At(const uint8_t* p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-// The value size each fixed-size attribute type has; 0 for the others.
-int64_t FixedSize(const std::string& type)
-{
-    static const struct
-    {
-        const char* type;
-        int64_t size;
-    } kSizes[] = {{"box2i", 16},       {"box2f", 16},     {"compression", 1}, {"lineOrder", 1}, {"envmap", 1},
-                  {"deepImageState", 1}, {"float", 4},    {"int", 4},         {"double", 8},    {"v2i", 8},
-                  {"v2f", 8},          {"v2d", 16},       {"v3i", 12},        {"v3f", 12},      {"v3d", 24},
-                  {"m33f", 36},        {"m33d", 72},      {"m44f", 64},       {"m44d", 128},    {"rational", 8},
-                  {"timecode", 8},     {"keycode", 28},   {"chromaticities", 32}, {"tiledesc", 9}};
-    for (const auto& k : kSizes)
-        if (type == k.type)
-            return k.size;
-    return 0;
-}
-
-// Reads and checks every attribute of the headers: each size lies within
-// the file and is the one its type has; a channel list and a preview fill
-// their sizes exactly. False for anything else.
-bool ReadExrHeader(CStream& file, ExrLayout* layout)
-{
-    if (file.StreamSeek(0, SEEK_END) != 0)
-        return false;
-    const int64_t size = file.StreamTell();
-    if (size < 0 || file.StreamSeek(0, SEEK_SET) != 0)
-        return false;
-    layout->fileSize = size;
-    HeaderReader in(file, size);
-    uint8_t start[8];
-    if (!in.bytes(start, 8) || Int32At(start) != 20000630)
-        return false;
-    const uint32_t flags = uint32_t(Int32At(start + 4));
-    const bool multiPart = (flags & 0x1000) != 0;
-    const bool deep = (flags & 0x800) != 0;
-    const size_t longest = (flags & 0x400) ? 255 : 31;
-    layout->singlePart = !multiPart && !deep;
-    layout->tiled = (flags & 0x200) != 0;
-    bool sawWindow = false;
-    int part = 0;
-    for (;;)
-    {
-        std::string name, type;
-        if (!in.text(&name, longest))
-            return false;
-        if (name.empty())
-        {
-            // The end of a header; in a multi-part file an empty header ends them all.
-            if (!multiPart)
-                break;
-            // An empty name right away closes the list.
-            char c = 0;
-            if (!in.bytes(&c, 1))
-                return false;
-            if (c == 0)
-                break;
-            ++part;
-            // Not the end: the byte begins the next header's first name.
-            std::string rest;
-            if (!in.text(&rest, longest))
-                return false;
-            name = std::string(1, c) + rest;
-        }
-        if (!in.text(&type, longest))
-            return false;
-        uint8_t sizeBytes[4];
-        if (!in.bytes(sizeBytes, 4))
-            return false;
-        const int64_t valueSize = Int32At(sizeBytes);
-        if (valueSize < 0 || valueSize > in.left())
-            return false;
-        const int64_t fixed = FixedSize(type);
-        if (fixed && valueSize != fixed)
-            return false;
-        if (type == "chlist")
-        {
-            std::vector<uint8_t> value(static_cast<size_t>(valueSize));
-            if (!in.bytes(value.data(), valueSize))
-                return false;
-            int64_t at = 0, pixelBytes = 0;
-            for (;;)
-            {
-                const auto end = std::find(value.begin() + at, value.end(), uint8_t(0));
-                if (end == value.end())
-                    return false;
-                const int64_t nameLength = end - (value.begin() + at);
-                at += nameLength + 1;
-                if (nameLength == 0)
-                    break;
-                if (size_t(nameLength) > longest || at + 16 > valueSize)
-                    return false;
-                const int32_t pixelType = Int32At(value.data() + at);
-                if (pixelType < 0 || pixelType > 2)
-                    return false;
-                pixelBytes += pixelType == 1 ? 2 : 4;
-                at += 16;
-            }
-            if (at != valueSize)
-                return false;
-            if (name == "channels" && part == 0)
-                layout->pixelBytes = pixelBytes;
-            continue;
-        }
-        if (type == "preview")
-        {
-            uint8_t sides[8];
-            if (valueSize < 8 || !in.bytes(sides, 8))
-                return false;
-            const int64_t w = uint32_t(Int32At(sides)), h = uint32_t(Int32At(sides + 4));
-            if (w * h * 4 != valueSize - 8 || !in.skip(valueSize - 8))
-                return false;
-            continue;
-        }
-        if (name == "dataWindow" && type == "box2i" && part == 0)
-        {
-            uint8_t box[16];
-            if (!in.bytes(box, 16))
-                return false;
-            layout->width = int64_t(Int32At(box + 8)) - Int32At(box) + 1;
-            layout->height = int64_t(Int32At(box + 12)) - Int32At(box + 4) + 1;
-            sawWindow = true;
-            continue;
-        }
-        if (name == "compression" && type == "compression" && part == 0)
-        {
-            uint8_t c = 0;
-            if (!in.bytes(&c, 1))
-                return false;
-            layout->compression = c;
-            continue;
-        }
-        if (!in.skip(valueSize))
-            return false;
-    }
-    layout->dataStart = size - in.left();
-    return sawWindow || !layout->singlePart;
-}
-
-// Whether the file can hold the data window's pixels: an offset of 8 bytes
-// per chunk, then the chunks, which no coding makes smaller than the most its
-// method can compress.
-bool ExrDataFits(const ExrLayout& l)
-{
-    if (!l.singlePart)
-        return true;
-    if (l.width < 1 || l.height < 1 || l.pixelBytes < 1)
-        return false;
-    // Scanlines per chunk and the most each method compresses.
-    int64_t lines = 1, ratio = 1;
-    switch (l.compression)
-    {
-    case 0:  // none
-        break;
-    case 1:  // RLE: a run of 128 bytes in 2
-        ratio = 64;
-        break;
-    case 2:  // ZIPS
-        ratio = 1100;  // deflate gives at most about 1032 to 1
-        break;
-    case 3:  // ZIP
-    case 5:  // PXR24
-        lines = 16;
-        ratio = 1100;
-        break;
-    case 6:  // B44
-    case 7:  // B44A
-        lines = 32;
-        ratio = 16;
-        break;
-    case 4:  // PIZ
-    case 8:  // DWAA
-        lines = 32;
-        ratio = int64_t(1) << 16;
-        break;
-    case 9:  // DWAB
-        lines = 256;
-        ratio = int64_t(1) << 16;
-        break;
-    default:
-        return false;
-    }
-    const int64_t data = l.fileSize - l.dataStart;
-    if (!l.tiled && (l.height + lines - 1) / lines * 8 > data)
-        return false;
-    // 64-bit products: width and height are below 2^32 each.
-    const double pixels = double(l.width) * double(l.height) * double(l.pixelBytes);
-    return pixels <= double(data) * double(ratio);
-}
 
 Imf::Compression CompressionOf(uint16_t setting)
 {
@@ -369,26 +165,26 @@ uint8_t IExr::HalfToByte(uint16_t halfBits)
 KitStatus IExr::Load(GflIoHandle* handle, GflLoadContext* context)
 {
     Borrowed lent(*this, handle);
-    if (!context->Path)
-        return KIT_NOT_THIS_FORMAT;
     // Sizes that the file cannot hold are refused before OpenEXR allocates
     // for them.
-    ExrLayout layout;
+    imagekit::ExrHeader header;
     try
     {
-        if (!ReadExrHeader(*this, &layout))
+        if (!imagekit::ReadExrHeader(*this, &header))
             return KIT_NOT_THIS_FORMAT;
+        if (const KitStatus s = imagekit::CheckExrHeader(&header))
+            return s;
     }
     catch (const std::bad_alloc&)
     {
         return KIT_NO_MEMORY;
     }
-    if (!ExrDataFits(layout))
-        return KIT_READ_ERROR;
+    std::unique_ptr<ExrInput> input;
     std::unique_ptr<Imf::RgbaInputFile> file;
     try
     {
-        file = std::make_unique<Imf::RgbaInputFile>(context->Path);
+        input = std::make_unique<ExrInput>(*this, header, context->Path ? context->Path : "");
+        file = std::make_unique<Imf::RgbaInputFile>(*input);
     }
     catch (const std::bad_alloc&)
     {

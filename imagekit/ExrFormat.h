@@ -1,5 +1,5 @@
-// OpenEXR pictures as a format module, through OpenEXR's RGBA interface,
-// which opens files by their path.
+// OpenEXR pictures as a format module, through OpenEXR's RGBA interface on
+// the kit's I/O handles.
 #pragma once
 
 #include "imagekit/CStream.h"

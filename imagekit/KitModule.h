@@ -65,7 +65,7 @@ struct GflLoadContext
     int32_t WantedHeight;
     bool KeepDepth;          // 16-bit and float samples are kept; else 8 bits are enough
     char Message[64];        // a module's reason for a failure (at most 63 characters)
-    const char* Path;        // the file's path, for modules that open it by name
+    const char* Path;        // the file's path, for messages (the handle is the file)
     imagekit::ModuleLoad* Kit;
 };
 

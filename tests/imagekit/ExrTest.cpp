@@ -1,6 +1,8 @@
 // OpenEXR: 8-bit loads with the display gamma, float loads that keep the
-// halves, data windows, previews for thumbnails, compressions written, files
-// refused; and broken files (a corpus the sanitizer build runs).
+// halves, data windows, tiles of every level mode, multi-part files, previews
+// for thumbnails, compressions written, files refused; and broken files (a
+// corpus the sanitizer build runs).
+#include "ExrFiles.h"
 #include "KitTestSupport.h"
 #include "imagekit/ExrFormat.h"
 #include "imagekit/FormatTable.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <random>
 
+using namespace exrfiles;
 using namespace kittest;
 
 namespace
@@ -47,11 +50,8 @@ void WriteExr(const std::string& path, int width, int height, Imf::RgbaChannels 
 // The compression code stored in the file's header.
 int StoredCompression(const std::vector<uint8_t>& bytes)
 {
-    static const char kName[] = "compression\0compression\0";
-    for (size_t i = 0; i + sizeof(kName) + 5 < bytes.size(); ++i)
-        if (std::memcmp(bytes.data() + i, kName, sizeof(kName) - 1) == 0)
-            return bytes[i + sizeof(kName) - 1 + 4];
-    return -1;
+    const size_t at = AttributeValueAt(bytes, "compression", "compression");
+    return at ? bytes[at] : -1;
 }
 
 TEST(Exr, EightBitLoadsApplyTheDisplayGamma)
@@ -118,6 +118,87 @@ TEST(Exr, LuminanceOnlyFilesAreRefused)
     GflBitmap* b = nullptr;
     EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
     EXPECT_EQ(b, nullptr);
+}
+
+// Float loads of level 0 equal the halves OpenEXR wrote, whatever the tiles
+// and levels; tiles larger than the data window (as written, or forged to
+// the largest size a tile description takes) change nothing.
+TEST(Exr, TiledFilesLoadPixelExact)
+{
+    const std::string path = (TempFolder() / "tiled.exr").string();
+    const struct
+    {
+        const char* what;
+        int width, height, tileWidth, tileHeight;
+        Imf::LevelMode mode;
+        Imf::LevelRoundingMode rounding;
+        int x0, y0;
+        bool forgedTiles;
+    } cases[] = {
+        {"one level", 37, 21, 16, 8, Imf::ONE_LEVEL, Imf::ROUND_DOWN, 3, 5, false},
+        {"mip-map rounded down", 37, 21, 8, 8, Imf::MIPMAP_LEVELS, Imf::ROUND_DOWN, 0, 0, false},
+        {"mip-map rounded up", 37, 21, 8, 4, Imf::MIPMAP_LEVELS, Imf::ROUND_UP, 0, 0, false},
+        {"rip-map rounded down", 37, 21, 4, 16, Imf::RIPMAP_LEVELS, Imf::ROUND_DOWN, 0, 0, false},
+        {"rip-map rounded up", 37, 21, 5, 3, Imf::RIPMAP_LEVELS, Imf::ROUND_UP, -4, 9, false},
+        {"tiles larger than the window", 10, 7, 64, 64, Imf::ONE_LEVEL, Imf::ROUND_DOWN, 0, 0, false},
+        {"mip-map of tiles larger than the window", 10, 7, 64, 64, Imf::MIPMAP_LEVELS, Imf::ROUND_UP, 0, 0, false},
+        {"rip-map of tiles wider than the window", 37, 21, 100, 4, Imf::RIPMAP_LEVELS, Imf::ROUND_DOWN, 0, 0,
+         false},
+        {"forged tile size", 24, 16, 64, 64, Imf::ONE_LEVEL, Imf::ROUND_DOWN, 0, 0, true},
+        {"forged tile size of a rip-map", 24, 16, 32, 16, Imf::RIPMAP_LEVELS, Imf::ROUND_UP, 0, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        WriteTiledExr(path, c.width, c.height, c.tileWidth, c.tileHeight, c.mode, c.rounding, c.x0, c.y0);
+        if (c.forgedTiles)
+        {
+            std::vector<uint8_t> bytes = ReadFile(path);
+            const size_t at = AttributeValueAt(bytes, "tiles", "tiledesc");
+            ASSERT_GT(at, 0u);
+            PutInt32(bytes, at, 0x7FFFFFFF);
+            PutInt32(bytes, at + 4, 0x7FFFFFFF);
+            WriteFile(path, bytes);
+        }
+        BitmapPtr b = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+        ASSERT_TRUE(b) << c.what;
+        ASSERT_EQ(b->Width, c.width) << c.what;
+        ASSERT_EQ(b->Height, c.height) << c.what;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                const Imf::Rgba v = TiledValue(x, y);
+                const half values[4] = {v.r, v.g, v.b, v.a};
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(float(Sample(*b, x, y, k)), float(values[k])) << c.what << " " << x << "," << y;
+            }
+    }
+}
+
+// A multi-part file gives its first part; deep pictures, which have no
+// RGBA to give, are refused, in a single part or as the first part.
+TEST(Exr, MultiPartFilesGiveTheirFirstPartDeepOnesAreRefused)
+{
+    const std::string path = (TempFolder() / "parts.exr").string();
+    WritePartsExr(path, {Part::kScanlines, Part::kTiles, Part::kDeep});
+    BitmapPtr b = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->Width, kPartWidth);
+    ASSERT_EQ(b->Height, kPartHeight);
+    EXPECT_EQ(float(Sample(*b, 7, 5, 0)), float(TiledValue(7, 5).r));
+    EXPECT_EQ(float(Sample(*b, 11, 8, 2)), float(TiledValue(11, 8).b));
+    WritePartsExr(path, {Part::kTiles, Part::kScanlines});
+    b = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(float(Sample(*b, 9, 6, 1)), float(TiledValue(9, 6).g));
+
+    for (const std::vector<Part>& kinds : {std::vector<Part>{Part::kDeep}, {Part::kDeep, Part::kScanlines}})
+    {
+        WritePartsExr(path, kinds);
+        GflBitmap* refused = nullptr;
+        EXPECT_EQ(LoadBitmap(path.c_str(), &refused, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT) << kinds.size();
+        EXPECT_EQ(LoadThumbnail(path.c_str(), 8, 8, &refused, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
+        EXPECT_EQ(refused, nullptr);
+    }
 }
 
 TEST(Exr, PreviewServesThumbnailsEvenOverDamagedPixels)
@@ -241,11 +322,7 @@ TEST(Exr, BrokenFiles)
         exercise(bytes, "flip " + std::to_string(round));
     }
     // Data windows: inverted, huge, at the ends of the integers.
-    static const char kWindow[] = "dataWindow\0box2i\0";
-    size_t at = 0;
-    for (size_t i = 0; i + sizeof(kWindow) < seed.size() && !at; ++i)
-        if (std::memcmp(seed.data() + i, kWindow, sizeof(kWindow) - 1) == 0)
-            at = i + sizeof(kWindow) - 1 + 4;
+    const size_t at = AttributeValueAt(seed, "dataWindow", "box2i");
     ASSERT_GT(at, 0u);
     const int32_t windows[][4] = {{0, 0, -5, 15},        {10, 10, 0, 0},        {0, 0, 2147483646, 15},
                                   {0, 0, 23, 2147483646}, {-2147483647, 0, 2147483646, 0},

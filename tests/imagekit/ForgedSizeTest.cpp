@@ -3,6 +3,7 @@
 // running out or by a size the file cannot hold, never after decoding or
 // allocating for the declared size. An address-space limit on a child
 // process catches a regression; the ctest timeout only ends a hang.
+#include "ExrFiles.h"
 #include "FilePatches.h"
 #include "KitTestSupport.h"
 
@@ -114,6 +115,8 @@ TEST(ForgedSizes, BrokenPicturesAreAnsweredWithinBoundedMemory)
         {"exr-attribute-size-1.6GB.exr", GFL_ERROR_UNKNOWN_FORMAT, GFL_ERROR_UNKNOWN_FORMAT},
         {"exr-datawindow-1000053x29-slow.exr", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
         {"exr-datawindow-16777207x29-3.6GB.exr", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
+        {"exr-preview-4294967295x4294967295-ubsan.exr", GFL_ERROR_UNKNOWN_FORMAT, GFL_ERROR_UNKNOWN_FORMAT},
+        {"exr-tiles-9240608x32-1.8GB.exr", GFL_NO_ERROR, GFL_NO_ERROR},  // a 1 x 1 picture in a tile cut to it
         {"png-thumbnail-band-46341x46341-rgba8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
         {"png-thumbnail-band-65535x65535-greya8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
         {"tiff-thumbnail-band-46341x46341-greya8.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
@@ -125,6 +128,77 @@ TEST(ForgedSizes, BrokenPicturesAreAnsweredWithinBoundedMemory)
         EXPECT_EQ(LoadWithin(path, 0, 0, 100u << 20), c.whole) << c.name;
         EXPECT_EQ(LoadWithin(path, 96, 0, 100u << 20), c.thumbnail) << c.name;
         EXPECT_EQ(LoadWithin(path, 96, GFL_LOAD_EMBEDDED_THUMBNAIL, 100u << 20), c.thumbnail) << c.name;
+    }
+}
+
+// OpenEXR sizes its tile buffers from the tile description and its offset
+// tables from the tiles of every level of every part: forged ones are
+// answered within 100 MB, tiles larger than the window by cutting them to it.
+TEST(ForgedSizes, ExrTileDescriptionsAreCheckedAgainstTheFile)
+{
+    using namespace exrfiles;
+    const auto folder = TempFolder();
+    const std::string large = (folder / "large.exr").string(), single = (folder / "single.exr").string(),
+                      rip = (folder / "rip.exr").string(), parts = (folder / "parts.exr").string();
+    WriteTiledExr(large, 24, 16, 64, 64, Imf::ONE_LEVEL, Imf::ROUND_DOWN);
+    WriteTiledExr(single, 24, 16, 1, 1, Imf::ONE_LEVEL, Imf::ROUND_DOWN);
+    WriteTiledExr(rip, 24, 16, 1, 1, Imf::RIPMAP_LEVELS, Imf::ROUND_UP);
+    WritePartsExr(parts, {Part::kScanlines, Part::kTiles});
+    struct Patch
+    {
+        const char* name;
+        const char* type;
+        int nth;      // of the attributes of that name and type
+        size_t at;    // into the value
+        uint32_t value;
+        int bytes;    // 1 or 4
+    };
+    const struct
+    {
+        const char* what;
+        const std::string& file;
+        std::vector<Patch> patches;
+        GflError code;
+    } cases[] = {
+        {"tiles of 2^31 - 1", large,
+         {{"tiles", "tiledesc", 0, 0, 0x7FFFFFFF, 4}, {"tiles", "tiledesc", 0, 4, 0x7FFFFFFF, 4}}, GFL_NO_ERROR},
+        {"a tile wider than an int", large, {{"tiles", "tiledesc", 0, 0, 0x80000000u, 4}}, GFL_ERROR_UNKNOWN_FORMAT},
+        {"a tile of no height", large, {{"tiles", "tiledesc", 0, 4, 0, 4}}, GFL_ERROR_UNKNOWN_FORMAT},
+        {"level mode 3", large, {{"tiles", "tiledesc", 0, 8, 3, 1}}, GFL_ERROR_UNKNOWN_FORMAT},
+        {"rounding mode 2", large, {{"tiles", "tiledesc", 0, 8, 0x21, 1}}, GFL_ERROR_UNKNOWN_FORMAT},
+        // Windows whose pixels PIZ could squeeze into the file (up to 2^16
+        // to 1), in tiles of one pixel: offset tables of 648 MB and 4 GB.
+        {"9000 x 9000 tiles", single,
+         {{"compression", "compression", 0, 0, 4, 1}, {"dataWindow", "box2i", 0, 8, 8999, 4},
+          {"dataWindow", "box2i", 0, 12, 8999, 4}},
+         GFL_ERROR_FILE_READ},
+        {"29 levels of a rip-map 2^28 wide", rip,
+         {{"compression", "compression", 0, 0, 4, 1}, {"dataWindow", "box2i", 0, 8, (1u << 28) - 1, 4},
+          {"dataWindow", "box2i", 0, 12, 0, 4}},
+         GFL_ERROR_FILE_READ},
+        {"the second part's tiles", parts,
+         {{"tiles", "tiledesc", 0, 0, 1, 4}, {"tiles", "tiledesc", 0, 4, 1, 4}, {"dataWindow", "box2i", 1, 8, 39999, 4},
+          {"dataWindow", "box2i", 1, 12, 39999, 4}},
+         GFL_ERROR_FILE_READ},
+        {"the chunk count of a part OpenEXR does not know", parts,
+         {{"type", "string", 1, 9, 'x', 1}, {"chunkCount", "int", 1, 0, 0x7FFFFFFF, 4}}, GFL_ERROR_FILE_READ},
+    };
+    const std::string path = (folder / "forged.exr").string();
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> bytes = ReadFile(c.file);
+        for (const Patch& p : c.patches)
+        {
+            const size_t at = AttributeValueAt(bytes, p.name, p.type, p.nth);
+            ASSERT_GT(at, 0u) << c.what << ": " << p.name;
+            if (p.bytes == 1)
+                bytes[at + p.at] = uint8_t(p.value);
+            else
+                PutInt32(bytes, at + p.at, p.value);
+        }
+        WriteFile(path, bytes);
+        EXPECT_EQ(LoadWithin(path, 0, 0, 100u << 20), c.code) << c.what;
+        EXPECT_EQ(LoadWithin(path, 96, 0, 100u << 20), c.code) << c.what;
     }
 }
 

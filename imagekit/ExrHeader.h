@@ -1,0 +1,64 @@
+// The headers of an OpenEXR file as the file stores them, read and checked
+// before OpenEXR sees the file: OpenEXR allocates what attribute sizes, data
+// windows and tile descriptions ask for (offset tables, tile buffers) before
+// it compares them with the file.
+#pragma once
+
+#include "imagekit/CStream.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace imagekit
+{
+struct ExrPart
+{
+    enum Kind
+    {
+        kScanlines,
+        kTiles,
+        kDeep,     // deep scanlines or tiles: never read here
+        kUnknown,  // a type OpenEXR does not know; its chunk count stands
+    };
+    Kind kind = kScanlines;
+    bool tiled = false;  // tiles (deep or not): a tile description and levels
+    bool sawWindow = false;
+    int64_t width = 0, height = 0;  // of the data window
+    int64_t pixelBytes = 0;         // all channels of one pixel
+    int compression = -1;
+    bool sawTiles = false;
+    uint32_t tileWidth = 0, tileHeight = 0;
+    int levelMode = 0;  // one level, mip-map, rip-map
+    int rounding = 0;   // level sizes rounded down or up
+    int64_t tilesAt = 0;      // where the tile sizes lie in the file
+    int64_t chunkCount = -1;  // the part's own count, -1 without one
+};
+
+struct ExrHeader
+{
+    std::vector<ExrPart> parts;  // the first is the picture read
+    int64_t dataStart = 0;       // after the headers: the offset tables
+    int64_t fileSize = 0;
+    // Bytes of the file OpenEXR is to see changed: tile sizes cut to their
+    // data window.
+    struct Patch
+    {
+        int64_t at;
+        uint8_t bytes[8];
+    };
+    std::vector<Patch> patches;
+};
+
+// Reads every attribute of the headers: each size lies within the file and is
+// the one its type has; a channel list and a preview fill their sizes
+// exactly. False for a file that is not OpenEXR or whose headers are broken.
+bool ReadExrHeader(CStream& file, ExrHeader* header);
+
+// Compares what the headers declare with the file: KIT_NOT_THIS_FORMAT for
+// what OpenEXR refuses too or cannot give as RGBA (deep pictures, windows
+// wider than an int, invalid tile descriptions), KIT_READ_ERROR for offset
+// tables or pixels the file cannot hold. A tile larger than its data window
+// is cut to the window (header->patches): every level then has the same
+// tiles, and OpenEXR's tile buffers stay the window's size.
+KitStatus CheckExrHeader(ExrHeader* header);
+}  // namespace imagekit
