@@ -17,7 +17,6 @@ namespace imagekit
 struct ReaderOptions
 {
     bool embeddedThumbnail = false;  // a thumbnail stored in the file may serve
-    const char* path = nullptr;      // the file's path, for readers that open it themselves
     const GflLoadParams* params = nullptr;  // the load's parameters (depth, raw development)
 };
 

@@ -163,7 +163,6 @@ GflError Attempt(const Job& job, const GflLoadParams& params, int index, FILE* f
         return kNotThisFormat;
     ReaderOptions options;
     options.embeddedThumbnail = job.thumbnail && (params.Flags & GFL_LOAD_EMBEDDED_THUMBNAIL) != 0;
-    options.path = job.filename;
     options.params = &params;
     std::unique_ptr<PictureReader> reader = format.makeReader(file, options);
     if (!reader)
@@ -254,7 +253,7 @@ GflError Load(const Job& job, GflBitmap** bitmap, GflFileInformation* infoOut)
     std::unique_ptr<GflBitmap, void (*)(GflBitmap*)> owner(made, FreeBitmap);
     const char* name = FormatAt(index)->name;
     if (params.Flags & GFL_LOAD_METADATA)
-        AttachMetadata(job.filename, made, std::strcmp(name, "tiff") == 0 || std::strcmp(name, "raw") == 0);
+        AttachMetadata(fileno(file.get()), job.filename, made, std::strcmp(name, "tiff") == 0 || std::strcmp(name, "raw") == 0);
     *bitmap = owner.release();
     return GFL_NO_ERROR;
 }

@@ -1,10 +1,13 @@
 #include "imagekit/Metadata.h"
 
+#include "imagekit/DescriptorReader.h"
+
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include <exiv2/exiv2.hpp>
+#include <sys/mman.h>
 
 namespace imagekit
 {
@@ -54,6 +57,87 @@ void StripTiffStructure(Exiv2::ExifData& exif)
     }
 }
 
+// The kit's open file as exiv2's input, read only. Parsers that want the
+// whole file at once get it mapped, as exiv2 maps the files it opens itself.
+class DescriptorIo : public Exiv2::BasicIo
+{
+public:
+    DescriptorIo(int fd, const char* path) : m_in(fd), m_path(path ? path : "") {}
+    ~DescriptorIo() override { munmap(); }
+
+    int open() override
+    {
+        m_open = m_in.valid();
+        m_in.seek(0);
+        return m_open ? 0 : 1;
+    }
+    int close() override
+    {
+        m_open = false;
+        return munmap();
+    }
+    long write(const Exiv2::byte*, long) override { return 0; }
+    long write(Exiv2::BasicIo&) override { return 0; }
+    int putb(Exiv2::byte) override { return EOF; }
+    void transfer(Exiv2::BasicIo&) override { throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "transfer"); }
+
+    Exiv2::DataBuf read(long count) override
+    {
+        if (count < 0 || count > m_in.size())
+            throw Exiv2::Error(Exiv2::kerInvalidMalloc);
+        Exiv2::DataBuf buffer(count);
+        buffer.size_ = read(buffer.pData_, count);
+        return buffer;
+    }
+    long read(Exiv2::byte* buffer, long count) override
+    {
+        return count > 0 ? long(m_in.read(buffer, size_t(count))) : 0;
+    }
+    int getb() override { return m_in.get(); }
+    int seek(long offset, Position from) override
+    {
+        const int64_t base = from == cur ? m_in.tell() : from == end ? m_in.size() : 0;
+        if (offset > 0 && base > INT64_MAX - offset)
+            return 1;
+        return m_in.seek(base + offset) ? 0 : 1;
+    }
+
+    Exiv2::byte* mmap(bool writeable) override
+    {
+        if (writeable || !m_in.valid() || m_in.size() == 0)
+            throw Exiv2::Error(Exiv2::kerCallFailed, m_path, "read only or empty", "mmap");
+        if (!m_mapped)
+        {
+            void* at = ::mmap(nullptr, size_t(m_in.size()), PROT_READ, MAP_PRIVATE, m_in.fd(), 0);
+            if (at == MAP_FAILED)
+                throw Exiv2::Error(Exiv2::kerCallFailed, m_path, Exiv2::strError(), "mmap");
+            m_mapped = at;
+            m_mappedBytes = size_t(m_in.size());
+        }
+        return static_cast<Exiv2::byte*>(m_mapped);
+    }
+    int munmap() override
+    {
+        const int result = m_mapped ? ::munmap(m_mapped, m_mappedBytes) : 0;
+        m_mapped = nullptr;
+        return result;
+    }
+
+    long tell() const override { return long(m_in.tell()); }
+    size_t size() const override { return size_t(m_in.size()); }
+    bool isopen() const override { return m_open; }
+    int error() const override { return m_in.failed() ? 1 : 0; }
+    bool eof() const override { return m_in.ended(); }
+    std::string path() const override { return m_path; }
+
+private:
+    imagekit::DescriptorReader m_in;
+    std::string m_path;
+    bool m_open = false;
+    void* m_mapped = nullptr;
+    size_t m_mappedBytes = 0;
+};
+
 void Append(GflBitmap* bitmap, uint32_t kind, const uint8_t* head, size_t headSize, const uint8_t* data,
             size_t size)
 {
@@ -80,12 +164,12 @@ void Append(GflBitmap* bitmap, uint32_t kind, const uint8_t* head, size_t headSi
 }
 }  // namespace
 
-void AttachMetadata(const char* path, GflBitmap* bitmap, bool tiffStructured)
+void AttachMetadata(int fd, const char* path, GflBitmap* bitmap, bool tiffStructured)
 {
     InitMetadata();
     try
     {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::string(path), false);
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new DescriptorIo(fd, path)));
         if (!image.get())
             return;
         image->readMetadata();

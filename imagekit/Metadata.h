@@ -9,11 +9,12 @@ namespace imagekit
 // calls do nothing. Safe from several threads.
 void InitMetadata();
 
-// Attaches the file's EXIF, IPTC and ICC blocks to the record's list. For
+// Attaches the EXIF, IPTC and ICC blocks of the file open on fd (the path
+// only names it in messages) to the record's list. For
 // TIFF-structured files (TIFF, raw) the tags that lay out the pixels are
 // left out of the EXIF block, so that a plain TIFF has none. A file exiv2
 // cannot read, or a damaged block, attaches nothing; this never fails.
-void AttachMetadata(const char* path, GflBitmap* bitmap, bool tiffStructured);
+void AttachMetadata(int fd, const char* path, GflBitmap* bitmap, bool tiffStructured);
 
 // The first block of that kind, or null.
 const GflMetaData* FindMetadata(const GflBitmap* bitmap, uint32_t kind);

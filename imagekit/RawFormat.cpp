@@ -1,13 +1,17 @@
-// Camera raw files through LibRaw (its thread-safe build). LibRaw opens the
-// file by its path; the kit's handle is not used.
+// Camera raw files through LibRaw (its thread-safe build). LibRaw reads the
+// file the kit opened, through a stream on its descriptor: the path is never
+// opened again.
 //
 // Full loads develop the whole picture. Thumbnails take the camera's preview
 // when allowed and it shows the developed picture (same proportions, not
 // turned, large enough), else a half-size development when that still covers
 // the wanted size, else the full one.
 #include "imagekit/Bitmap.h"
+#include "imagekit/DescriptorReader.h"
 #include "imagekit/FormatTable.h"
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -66,6 +70,79 @@ public:
     }
 };
 
+// The kit's open file as LibRaw's input.
+class DescriptorStream : public LibRaw_abstract_datastream
+{
+public:
+    explicit DescriptorStream(int fd) : m_in(fd) {}
+
+    int valid() override { return m_in.valid() ? 1 : 0; }
+    int read(void* ptr, size_t size, size_t count) override
+    {
+        if (size == 0 || count > SIZE_MAX / size)
+            return 0;
+        return int(m_in.read(ptr, size * count) / size);
+    }
+    int seek(INT64 offset, int whence) override
+    {
+        const int64_t from = whence == SEEK_CUR ? m_in.tell() : whence == SEEK_END ? m_in.size() : 0;
+        if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) ||
+            (offset > 0 && from > INT64_MAX - offset))
+            return -1;
+        return m_in.seek(from + offset) ? 0 : -1;
+    }
+    INT64 tell() override { return m_in.tell(); }
+    INT64 size() override { return m_in.size(); }
+    int get_char() override { return m_in.get(); }
+    // As fgets: up to a line feed (kept) or sz - 1 bytes; null when nothing is left.
+    char* gets(char* s, int sz) override
+    {
+        if (!s || sz < 1)
+            return nullptr;
+        int n = 0;
+        while (n < sz - 1)
+        {
+            const int c = m_in.get();
+            if (c < 0)
+                break;
+            s[n++] = char(c);
+            if (c == '\n')
+                break;
+        }
+        s[n] = 0;
+        return n > 0 ? s : nullptr;
+    }
+    // LibRaw asks for one "%d" or "%f" at a time: blanks, then the number.
+    int scanf_one(const char* fmt, void* val) override
+    {
+        int c = m_in.get();
+        while (c >= 0 && std::isspace(c))
+            c = m_in.get();
+        char text[64];
+        size_t n = 0;
+        while (c >= 0 && !std::isspace(c) && n < sizeof(text))
+        {
+            text[n++] = char(c);
+            c = m_in.get();
+        }
+        const char* end = text + n;
+        const char* start = n > 0 && text[0] == '+' ? text + 1 : text;
+        std::from_chars_result r{};
+        if (std::strcmp(fmt, "%d") == 0)
+            r = std::from_chars(start, end, *static_cast<int*>(val));
+        else
+            r = std::from_chars(start, end, *static_cast<float*>(val));
+        // What follows the number is read again.
+        m_in.seek(m_in.tell() - int64_t(end - r.ptr) - (c >= 0 ? 1 : 0));
+        return r.ec == std::errc() ? 1 : EOF;
+    }
+    int eof() override { return m_in.tell() >= m_in.size() ? 1 : 0; }
+    void* make_jas_stream() override { return nullptr; }
+
+private:
+    DescriptorReader m_in;
+};
+
 GflError CodeOf(int librawError)
 {
     switch (librawError)
@@ -98,7 +175,7 @@ struct FileCloser
 class RawReader : public PictureReader
 {
 public:
-    explicit RawReader(const ReaderOptions& options) : m_options(options)
+    RawReader(FILE* file, const ReaderOptions& options) : m_options(options), m_stream(file ? fileno(file) : -1)
     {
         GflLoadParams defaults;
         DefaultLoadParams(&defaults);
@@ -108,8 +185,8 @@ public:
 
     GflError readHeader(GflFileInformation& info) override
     {
-        if (!m_options.path)
-            return GFL_ERROR_UNKNOWN_FORMAT;
+        if (!m_stream.valid())
+            return GFL_ERROR_FILE_READ;
         if (const GflError e = open())
             return e;
         // The developed picture's size: pixel aspect and turn applied.
@@ -213,7 +290,8 @@ private:
             m_raw->recycle();
         else
             m_raw = std::make_unique<KitRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
-        return CodeOf(m_raw->open_file(m_options.path));
+        m_stream.seek(0, SEEK_SET);
+        return CodeOf(m_raw->open_datastream(&m_stream));
     }
 
     GflError develop(bool half)
@@ -339,6 +417,7 @@ private:
     }
 
     ReaderOptions m_options;
+    DescriptorStream m_stream;  // outlives m_raw, which reads it
     GflLoadParams m_params;
     int m_bits = 8;
     int m_flip = 0;
@@ -351,8 +430,8 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<PictureReader> MakeRawReader(FILE* /*file*/, const ReaderOptions& options)
+std::unique_ptr<PictureReader> MakeRawReader(FILE* file, const ReaderOptions& options)
 {
-    return std::make_unique<RawReader>(options);
+    return std::make_unique<RawReader>(file, options);
 }
 }  // namespace imagekit

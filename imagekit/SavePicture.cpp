@@ -3,6 +3,7 @@
 // leaves whatever was there before.
 #include "imagekit/Bitmap.h"
 #include "imagekit/FormatTable.h"
+#include "imagekit/KitIo.h"
 
 #include <atomic>
 #include <cerrno>
@@ -141,7 +142,8 @@ GflError Save(const char* filename, const GflBitmap* bitmap, const GflSaveParams
             return GFL_ERROR_FILE_CREATE;
         }
         e = WriteModule(temp.c_str(), *format, *bitmap, *params);
-        f = e ? nullptr : std::fopen(temp.c_str(), "rb");
+        // Opened again to sync it, never waiting on what the name may have become.
+        f = e ? nullptr : imagekit::OpenRegularFile(temp.c_str());
         if (!e && !f)
             e = GFL_ERROR_FILE_WRITE;
     }
