@@ -111,6 +111,14 @@ namespace imagekit
 // limit for its own images.
 constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
 
+// A thumbnail's area reduction (LoadThumbnail) holds one band of the rows as
+// they are decoded (the source rows under a few rows of the thumbnail) and
+// the resampler's work row, never the whole picture. Together they stay below
+// this size (2^28 bytes: the 96 x 96 RGBA thumbnail of a 2:1 panorama 78000
+// pixels wide still fits): a reduction that would need more, a taller band or
+// a wider row, is refused with GFL_ERROR_NO_MEMORY when its first row comes.
+constexpr int64_t kMaxThumbnailBandBytes = int64_t(1) << 28;
+
 // The one table of components per pixel of a bitmap type (1 for GFL_BINARY,
 // GFL_GREY and GFL_COLORS, 3 for RGB and BGR, 4 for the four orders with
 // alpha); 0 for a type no layer handles.
@@ -261,7 +269,9 @@ GflError LoadBitmap(const char* filename, GflBitmap** bitmap, const GflLoadParam
 // without a border; a picture that already fits keeps its size. JPEG files are
 // decoded at a reduced scale. With GFL_LOAD_EMBEDDED_THUMBNAIL a thumbnail
 // stored in the file serves when its proportions match the picture's and it is at
-// least the fitted size. info describes the file, not the thumbnail.
+// least the fitted size. info describes the file, not the thumbnail. A
+// reduction needing more than kMaxThumbnailBandBytes is refused with
+// GFL_ERROR_NO_MEMORY.
 GflError LoadThumbnail(const char* filename, int32_t width, int32_t height, GflBitmap** bitmap,
                        const GflLoadParams* params, GflFileInformation* info);
 

@@ -63,7 +63,7 @@ struct Bands
     int height, rows, perBand;
 
     Bands(int h, int r) : height(h), rows(r), perBand(std::max(1, int(64.0 * r / h))) {}
-    int end(int top) const { return std::min(rows, top + perBand); }
+    int end(int top) const { return top + std::min(perBand, rows - top); }
     int firstRow(int top) const
     {
         return std::max(0, int(std::floor(double(top) * height / rows)) - 2);
@@ -182,13 +182,15 @@ GflError BandReducer::start()
         return GFL_ERROR_BAD_PARAMETERS;
     // The area average needs both sides to shrink: a side that keeps its
     // size is doubled, each pixel repeated, so that halving it gives every
-    // pixel back as it was.
+    // pixel back as it was. Sizes are checked before they multiply: a row,
+    // doubled or not, stays below a record's limit.
     m_pixel = size_t(m_channels) * size_t(m_bits / 8);
-    if (m_cols == m_width)
+    const bool sameWidth = m_cols == m_width;
+    if (m_width > (kMaxPixelBytes - 1) / int64_t(m_pixel) / (sameWidth ? 2 : 1))
+        return GFL_ERROR_NO_MEMORY;
+    if (sameWidth)
     {
-        if (int64_t(m_width) * 2 * int64_t(m_pixel) >= kMaxPixelBytes)
-            return GFL_ERROR_NO_MEMORY;
-        m_wide.resize(size_t(m_width) * 2 * m_pixel);
+        m_doubled = true;
         m_width *= 2;
     }
     if (m_rows == m_height)
@@ -199,26 +201,29 @@ GflError BandReducer::start()
         m_height *= 2;
     }
     m_line = size_t(m_width) * m_pixel;
-    if (int64_t(m_line) >= kMaxPixelBytes)
-        return GFL_ERROR_NO_MEMORY;
     const Bands bands(m_height, m_rows);
     const int most = LargestBand(bands);
-    m_bandLimit = m_line * size_t(most);
     int32_t size = 0;
     if (const GflError e = WorkSize(m_width, m_cols, most, std::min(m_rows, bands.perBand), m_channels,
                                     InterpSuperSample, &size))
         return e;
-    // Made with the first band call: the work row follows the source's
-    // width, and a picture whose data ends first never needs it.
+    // The band, the work row and the doubled row are made as rows come (the
+    // work row with the first band call): a picture whose data ends first
+    // never needs them. Whether they fit the bound is told at the first row.
     m_workSize = size_t(size);
+    m_bandLimit = m_line * size_t(most);  // below 2^31 x 2^31
+    m_held = int64_t(m_bandLimit) + int64_t(m_workSize) + (sameWidth ? int64_t(m_line) : 0);
     return GFL_NO_ERROR;
 }
 
 GflError BandReducer::putRow(const uint8_t* row)
 {
-    if (!m_wide.empty())
+    if (m_received == 0 && m_held >= kMaxThumbnailBandBytes)
+        return GFL_ERROR_NO_MEMORY;
+    if (m_doubled)
     {
-        const size_t width = m_wide.size() / (2 * m_pixel);
+        m_wide.resize(m_line);
+        const size_t width = m_line / (2 * m_pixel);
         for (size_t x = 0; x < width; ++x)
         {
             std::memcpy(m_wide.data() + 2 * x * m_pixel, row + x * m_pixel, m_pixel);
@@ -240,8 +245,6 @@ GflError BandReducer::feed(const uint8_t* row)
     const size_t needed = size_t(m_bandRows + 1) * m_line;
     if (needed > m_bandLimit)
         return GFL_ERROR_BAD_PARAMETERS;  // the band was sized for every call
-    if (int64_t(needed) >= kMaxPixelBytes)
-        return GFL_ERROR_NO_MEMORY;
     // The band grows with the rows that come, so that a picture whose data
     // ends early costs no more than what it held.
     if (needed > m_band.size())
@@ -260,9 +263,14 @@ GflError BandReducer::feed(const uint8_t* row)
         const Entry entry = kEntries[DepthIndex(m_bits)][LayoutIndex(m_channels)];
         if (m_work.empty())
             m_work.resize(m_workSize);
-        if (entry(m_band.data() + size_t(first - m_bandFirst) * m_line, m_width, m_height, first, last - first,
-                  int(m_line), m_dst, m_cols, m_rows, top, end - top, m_dstStep, InterpSuperSample,
-                  m_work.data()) != StatusNoError)
+        const PrimitiveStatus status =
+            entry(m_band.data() + size_t(first - m_bandFirst) * m_line, m_width, m_height, first, last - first,
+                  int(m_line), m_dst, m_cols, m_rows, top, end - top, m_dstStep, InterpSuperSample, m_work.data());
+        // A footprint the resampler cannot count (more than 2^24 rows into
+        // one) is a picture too large, not a fault of the caller's.
+        if (status == StatusSizeError)
+            return GFL_ERROR_NO_MEMORY;
+        if (status != StatusNoError)
             return GFL_ERROR_BAD_PARAMETERS;
         m_nextDstRow = end;
         if (end < m_rows)

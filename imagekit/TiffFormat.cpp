@@ -1,5 +1,7 @@
 // TIFF through libtiff, on the kit's open FILE handle. libtiff reports errors
-// through return values; its messages are silenced.
+// through return values; its messages are silenced, and of its warnings only
+// those saying that a strip's or tile's data ended early count (they refuse
+// the load).
 //
 // Reading: grey (1 to 16 bits, float), RGB (8, 16 bits, float), palette
 // (1 to 8 bits) and CMYK (8, 16 bits) pictures, in strips or tiles, with
@@ -12,8 +14,14 @@
 #include "imagekit/TiffHandlers.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -86,7 +94,39 @@ int QuietHandler(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-TIFF* OpenTiff(FILE* file, const char* mode)
+// Some codecs meet the end of a strip's or tile's data with a warning only
+// and make up the rows still missing: CCITT fax ("Premature EOF", and
+// "Premature EOL" for a line whose codes stop short, as at an end-of-block
+// code coming rows too early), libjpeg under the JPEG codecs ("Premature end
+// of JPEG file", "... premature end of data segment"), ThunderScan ("Not
+// enough data"), PackBits ("... lack of data"). Such data is as cut as a
+// short uncompressed strip.
+bool DataEndedEarly(const char* text)
+{
+    static const char* const kSigns[] = {"premature eof", "premature eol", "premature end", "not enough data",
+                                         "lack of data"};
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return std::any_of(std::begin(kSigns), std::end(kSigns),
+                       [&](const char* sign) { return lower.find(sign) != std::string::npos; });
+}
+
+// Every other warning stays silent; an end of data is noted in the reader's
+// flag, the handler's user data.
+int WarningHandler(TIFF*, void* dataEnded, const char*, const char* format, va_list args)
+{
+    if (dataEnded)
+    {
+        char text[256];
+        std::vsnprintf(text, sizeof(text), format, args);
+        if (DataEndedEarly(text))
+            *static_cast<bool*>(dataEnded) = true;
+    }
+    return 1;
+}
+
+// dataEnded, when given, is set once a decoder has run out of data.
+TIFF* OpenTiff(FILE* file, const char* mode, bool* dataEnded = nullptr)
 {
     InstallQuietTiffHandlers();
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -94,7 +134,7 @@ TIFF* OpenTiff(FILE* file, const char* mode)
         return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxPixelBytes - 1));
     TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, WarningHandler, dataEnded);
     TIFF* tif = TIFFClientOpenExt("picture", mode, file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                   UnmapProc, options);
     TIFFOpenOptionsFree(options);
@@ -159,6 +199,39 @@ template <typename T> void Unpack(const uint8_t* raw, int bps, size_t count, T* 
     }
 }
 
+// a x b when it stays below a record's limit, else -1 (a, b >= 0): sizes
+// from the header are checked before they multiply.
+int64_t RecordProduct(int64_t a, int64_t b)
+{
+    if (a < 0 || b < 0 || (b != 0 && a > (kMaxPixelBytes - 1) / b))
+        return -1;
+    return a * b;
+}
+
+// A block of zeroed elements from calloc, whose large blocks the system
+// zeroes page by page as they are first touched: a buffer sized from the
+// header costs only what the decoder writes into it.
+template <typename T> class ZeroedBlock
+{
+public:
+    GflError allocate(size_t count)
+    {
+        m_data.reset(static_cast<T*>(std::calloc(std::max<size_t>(count, 1), sizeof(T))));
+        m_count = m_data ? count : 0;
+        return m_data ? GFL_NO_ERROR : GFL_ERROR_NO_MEMORY;
+    }
+    T* data() const { return m_data.get(); }
+    size_t size() const { return m_count; }
+
+private:
+    struct Free
+    {
+        void operator()(T* p) const { std::free(p); }
+    };
+    std::unique_ptr<T, Free> m_data;
+    size_t m_count = 0;
+};
+
 enum class Mode
 {
     Native,
@@ -179,7 +252,7 @@ public:
 
     GflError readHeader(GflFileInformation& info) override
     {
-        m_tif = OpenTiff(m_file, "r");
+        m_tif = OpenTiff(m_file, "r", &m_dataEnded);
         if (!m_tif)
             return GFL_ERROR_FILE_READ;
         uint32_t w = 0, h = 0;
@@ -273,6 +346,7 @@ public:
 
     GflError start() override
     {
+        m_dataEnded = false;  // the header's warnings are not the data's
         m_fileSize = uint64_t(SizeProc(m_file));
         // After the record is made, so that a picture too large for one
         // answers that first, as the other readers do.
@@ -281,16 +355,19 @@ public:
         if (m_mode == Mode::Rgba)
             return startRgba();
         m_sampleBytes = m_bps <= 8 ? 1 : m_bps / 8;
-        const int64_t sampleRow = int64_t(width) * m_spp * m_sampleBytes;
-        if (sampleRow >= kMaxPixelBytes)
+        const int64_t sampleRow = RecordProduct(RecordProduct(width, m_spp), m_sampleBytes);
+        if (sampleRow < 0)
             return GFL_ERROR_NO_MEMORY;
         m_samples.resize(size_t(sampleRow));
         if (TIFFIsTiled(m_tif))
             return startTiles();
         if (m_planar == PLANARCONFIG_CONTIG)
         {
+            // The bits of a row are at most 8 x sampleRow, below 2^34.
             const int64_t line = int64_t(TIFFScanlineSize64(m_tif));
-            if (line <= 0 || line >= kMaxPixelBytes || line * 8 < int64_t(width) * m_spp * m_bps)
+            if (line >= kMaxPixelBytes)
+                return GFL_ERROR_NO_MEMORY;
+            if (line <= 0 || line * 8 < int64_t(width) * m_spp * m_bps)
                 return GFL_ERROR_FILE_READ;
             m_raw.resize(size_t(line));
             return GFL_NO_ERROR;
@@ -300,11 +377,10 @@ public:
         TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         m_bandRows = int(std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), uint32_t(height)));
         m_planeLine = (int64_t(width) * m_bps + 7) / 8;
-        const int64_t band = m_planeLine * m_bandRows * usedPlanes();
-        if (band >= kMaxPixelBytes)
+        const int64_t band = RecordProduct(RecordProduct(m_planeLine, m_bandRows), usedPlanes());
+        if (band < 0)
             return GFL_ERROR_NO_MEMORY;
-        m_band.resize(size_t(band));
-        return GFL_NO_ERROR;
+        return m_band.allocate(size_t(band));
     }
 
     GflError readRow(uint8_t* row) override
@@ -448,15 +524,16 @@ private:
         m_tileRows = int(tl);
         const int64_t tileBytes = int64_t(TIFFTileSize64(m_tif));
         const int perTileSamples = m_planar == PLANARCONFIG_CONTIG ? m_spp : 1;
-        const int64_t tileLine = (int64_t(tw) * perTileSamples * m_bps + 7) / 8;
-        if (tileBytes <= 0 || tileBytes >= kMaxPixelBytes || tileBytes < tileLine * tl)
+        const int64_t tileLine = (int64_t(tw) * perTileSamples * m_bps + 7) / 8;  // below 2^37
+        const int64_t tileRows = RecordProduct(tileLine, tl);
+        if (tileBytes <= 0 || tileBytes >= kMaxPixelBytes || tileRows < 0 || tileBytes < tileRows)
             return GFL_ERROR_FILE_READ;
-        m_tile.resize(size_t(tileBytes));
-        const int64_t band = int64_t(m_samples.size()) * m_bandRows;
-        if (band >= kMaxPixelBytes)
+        if (const GflError e = m_tile.allocate(size_t(tileBytes)))
+            return e;
+        const int64_t band = RecordProduct(int64_t(m_samples.size()), m_bandRows);
+        if (band < 0)
             return GFL_ERROR_NO_MEMORY;
-        m_band.resize(size_t(band));
-        return GFL_NO_ERROR;
+        return m_band.allocate(size_t(band));
     }
 
     GflError startRgba()
@@ -467,10 +544,9 @@ private:
         m_rgbaStarted = true;
         m_rgba.req_orientation = ORIENTATION_TOPLEFT;
         m_bandRows = std::min(64, height);
-        if (int64_t(width) * m_bandRows * 4 >= kMaxPixelBytes)
+        if (RecordProduct(RecordProduct(width, m_bandRows), 4) < 0)
             return GFL_ERROR_NO_MEMORY;
-        m_raster.resize(size_t(width) * size_t(m_bandRows));
-        return GFL_NO_ERROR;
+        return m_raster.allocate(size_t(width) * size_t(m_bandRows));
     }
 
     GflError rgbaRow(uint8_t* row)
@@ -481,7 +557,7 @@ private:
             m_bandCount = std::min(m_bandRows, height - m_row);
             m_rgba.row_offset = m_row;
             m_rgba.col_offset = 0;
-            if (!TIFFRGBAImageGet(&m_rgba, m_raster.data(), uint32_t(width), uint32_t(m_bandCount)))
+            if (!TIFFRGBAImageGet(&m_rgba, m_raster.data(), uint32_t(width), uint32_t(m_bandCount)) || m_dataEnded)
                 return GFL_ERROR_FILE_READ;
         }
         const uint32_t* p = m_raster.data() + size_t(m_row - m_bandStart) * size_t(width);
@@ -512,7 +588,7 @@ private:
         if (m_planar == PLANARCONFIG_CONTIG)
         {
             if (!stripInFile(TIFFComputeStrip(m_tif, uint32_t(m_row), 0)) ||
-                TIFFReadScanline(m_tif, m_raw.data(), uint32_t(m_row), 0) < 0)
+                TIFFReadScanline(m_tif, m_raw.data(), uint32_t(m_row), 0) < 0 || m_dataEnded)
                 return GFL_ERROR_FILE_READ;
             unpackInto(m_raw.data(), count, 0, 1);
             return GFL_NO_ERROR;
@@ -526,7 +602,8 @@ private:
             {
                 const uint32_t strip = TIFFComputeStrip(m_tif, uint32_t(m_bandStart), uint16_t(p));
                 if (TIFFReadEncodedStrip(m_tif, strip, m_band.data() + size_t(p) * size_t(planeBytes), planeBytes) <
-                    planeBytes)
+                        planeBytes ||
+                    m_dataEnded)
                     return GFL_ERROR_FILE_READ;
             }
         }
@@ -575,7 +652,7 @@ private:
             for (int x0 = 0; x0 < width; x0 += m_tileWidth)
             {
                 const uint32_t tile = TIFFComputeTile(m_tif, uint32_t(x0), uint32_t(m_bandStart), 0, uint16_t(p));
-                if (TIFFReadEncodedTile(m_tif, tile, m_tile.data(), tmsize_t(m_tile.size())) < 0)
+                if (TIFFReadEncodedTile(m_tif, tile, m_tile.data(), tmsize_t(m_tile.size())) < 0 || m_dataEnded)
                     return GFL_ERROR_FILE_READ;
                 const int pixels = std::min(m_tileWidth, width - x0);
                 for (int r = 0; r < m_bandCount; ++r)
@@ -689,6 +766,7 @@ private:
     uint16_t m_planar = PLANARCONFIG_CONTIG;
     uint32_t m_checkedStrip = UINT32_MAX;
     uint64_t m_fileSize = 0;  // taken once by start()
+    bool m_dataEnded = false;  // a decoder ran out of data (set by WarningHandler)
     bool m_uncompressed = false;
     uint16_t m_photometric = PHOTOMETRIC_MINISBLACK;
     int m_alpha = -1;
@@ -697,8 +775,8 @@ private:
     int m_sampleBytes = 1;
     std::vector<uint8_t> m_samples;  // one row, spp samples per pixel
     std::vector<uint8_t> m_raw;      // one scanline as stored
-    std::vector<uint8_t> m_band;     // a strip or a row of tiles
-    std::vector<uint8_t> m_tile;
+    ZeroedBlock<uint8_t> m_band;     // a strip or a row of tiles
+    ZeroedBlock<uint8_t> m_tile;
     int64_t m_planeLine = 0;
     int m_tileWidth = 0;
     int m_tileRows = 0;
@@ -708,7 +786,7 @@ private:
     int m_row = 0;
     TIFFRGBAImage m_rgba = {};
     bool m_rgbaStarted = false;
-    std::vector<uint32_t> m_raster;
+    ZeroedBlock<uint32_t> m_raster;
 };
 
 template <> uint8_t TiffReader::Full<uint8_t>()

@@ -48,6 +48,20 @@ std::vector<Source> GoodFiles()
     sources.push_back({"rgb.tif", Saved(*rgb, "tiff", GFL_NO_COMPRESSION)});
     sources.push_back({"rgba16-lzw.tif", Saved(*rgba16, "tiff", GFL_LZW)});
     sources.push_back({"float-zip.tif", Saved(*greyFloat, "tiff", GFL_ZIP)});
+    // CCITT fax strips and a fax tile, made by libtiff: decoders that meet
+    // the end of their data with a warning only.
+    const struct
+    {
+        const char* name;
+        uint16_t compression;
+        uint32_t tile, g3Options;
+    } faxes[] = {{"g4.tif", COMPRESSION_CCITTFAX4, 0, 0},
+                 {"g4tiled.tif", COMPRESSION_CCITTFAX4, 32, 0},
+                 {"g3-2d.tif", COMPRESSION_CCITTFAX3, 0, GROUP3OPT_2DENCODING}};
+    for (const auto& fax : faxes)
+        sources.push_back({fax.name, LibtiffPicture((TempFolder() / fax.name).string(), 45, 37, fax.compression,
+                                                    [](int x, int y) { return (x / 4 + y / 3) % 3 == 0; },
+                                                    fax.tile, fax.g3Options)});
     for (const char* fixture : {"progressive.jpg", "cmyk.jpg", "palette4.png", "greyalpha.png", "grey16.png",
                                 "floatgreytiled.tif", "rgba8separate.tif", "ycbcrjpeg.tif", "bilevel.tif",
                                 "lab.tif", "cmyk8.tif"})

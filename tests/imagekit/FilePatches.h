@@ -1,14 +1,16 @@
 // Helpers of the tests that forge files: size patches of JPEG, PNG and TIFF
-// headers, and pictures made by other writers (cjpeg, tiffcp).
+// headers, and pictures made by other writers (cjpeg, tiffcp, libtiff).
 #pragma once
 
 #include "imagekit/TestFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <tiffio.h>
 #include <zlib.h>
 
 namespace filepatches
@@ -61,7 +63,8 @@ inline std::vector<uint8_t> PatchPngSize(std::vector<uint8_t> b, uint32_t width,
     return b;
 }
 
-// TIFF: the value of one tag of the first directory.
+// TIFF: the value of one tag of the first directory. A short that cannot
+// hold the value becomes a long (writers store small sizes as shorts).
 inline std::vector<uint8_t> PatchTiffTag(std::vector<uint8_t> b, uint16_t tag, uint32_t value)
 {
     const bool big = b[0] == 'M';
@@ -70,14 +73,90 @@ inline std::vector<uint8_t> PatchTiffTag(std::vector<uint8_t> b, uint16_t tag, u
     for (uint32_t i = 0; i < count; ++i)
     {
         const size_t entry = ifd + 2 + size_t(i) * 12;
-        if (Get16(b, entry, big) != tag)
+        if (Get16(b, entry, big) != tag || Get32(b, entry + 4, big) != 1)
             continue;
-        if (Get16(b, entry + 2, big) == 3 && Get32(b, entry + 4, big) == 1)
+        if (Get16(b, entry + 2, big) == 3 && value <= 0xFFFF)
+        {
             Put16(b, entry + 8, value, big);
-        else if (Get32(b, entry + 4, big) == 1)
-            Put32(b, entry + 8, value, big);
+            continue;
+        }
+        Put16(b, entry + 2, 4, big);
+        Put32(b, entry + 8, value, big);
     }
     return b;
+}
+
+// A width x height TIFF written by libtiff in one strip, or in tiles of
+// tile x tile pixels: bilevel (white is 0) for the CCITT codecs, where
+// sample(x, y) gives 1 for black, 8-bit grey otherwise. g3Options go to the
+// Group 3 coder. Empty when libtiff refuses.
+template <class Sample>
+std::vector<uint8_t> LibtiffPicture(const std::string& path, int width, int height, uint16_t compression,
+                                    Sample&& sample, uint32_t tile = 0, uint32_t g3Options = 0)
+{
+    const bool fax = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(fax ? 1 : 8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(fax ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    bool ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) == 1;
+    if (g3Options)
+        TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, g3Options);
+    // Packed rows of `across` pixels from (x0, y).
+    auto row = [&](int x0, int y, int across, uint8_t* out) {
+        for (int x = 0; x < across; ++x)
+        {
+            const int v = x0 + x < width ? int(sample(x0 + x, y)) : 0;
+            if (!fax)
+                out[x] = uint8_t(v);
+            else if (v)
+                out[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+    };
+    if (tile)
+    {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+        std::vector<uint8_t> block(size_t(TIFFTileSize(tif)));
+        const size_t line = block.size() / tile;
+        for (int y0 = 0; ok && y0 < height; y0 += int(tile))
+            for (int x0 = 0; ok && x0 < width; x0 += int(tile))
+            {
+                std::fill(block.begin(), block.end(), uint8_t(0));
+                for (int y = 0; y < int(tile) && y0 + y < height; ++y)
+                    row(x0, y0 + y, int(tile), block.data() + size_t(y) * line);
+                ok = TIFFWriteTile(tif, block.data(), uint32_t(x0), uint32_t(y0), 0, 0) >= 0;
+            }
+    }
+    else
+    {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+        std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)));
+        for (int y = 0; ok && y < height; ++y)
+        {
+            std::fill(line.begin(), line.end(), uint8_t(0));
+            row(0, y, width, line.data());
+            ok = TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) >= 0;
+        }
+    }
+    TIFFClose(tif);
+    return ok ? testfiles::ReadFile(path) : std::vector<uint8_t>();
+}
+
+// Bytes of the first strip's (or tile's) data as the file declares them.
+inline uint64_t FirstStripBytes(const std::string& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return 0;
+    const uint64_t bytes = TIFFGetStrileByteCount(tif, 0);
+    TIFFClose(tif);
+    return bytes;
 }
 
 // Whether a program is on the PATH.

@@ -1,8 +1,9 @@
-// Forged sizes cost nothing: pictures made by other writers (cjpeg, tiffcp)
-// with their declared size patched. Each is refused at once, by the data
-// running out or by a size the file cannot hold, never after decoding or
-// allocating for the declared size. An address-space limit on a child
-// process catches a regression; the ctest timeout only ends a hang.
+// Forged sizes cost nothing: pictures made by other writers (cjpeg, tiffcp,
+// libtiff) with their declared size patched or their data cut. Each is
+// refused at once, by the data running out or by a size the file cannot
+// hold, never after decoding or allocating for the declared size. An
+// address-space limit on a child process catches a regression; the ctest
+// timeout only ends a hang.
 #include "ExrFiles.h"
 #include "FilePatches.h"
 #include "KitTestSupport.h"
@@ -34,41 +35,71 @@ GflError Thumbnail(const std::string& path, int box)
     return e;
 }
 
+// The thumbnail the picture probe asks for: 96 x 96, RGBA, metadata and an
+// embedded thumbnail allowed.
+GflError ProbeThumbnail(const std::string& path)
+{
+    GflLoadParams params = LoadParams(0x6430);
+    params.ColorModel = GFL_RGBA;
+    GflBitmap* b = nullptr;
+    const GflError e = LoadThumbnail(path.c_str(), 96, 96, &b, &params, nullptr);
+    FreeBitmap(b);
+    return e;
+}
+
+// A 400 x 400 page: white above row 40, a checkerboard of 20-pixel squares
+// below, two black columns; 1 is black.
+int Page(int x, int y)
+{
+    return (y >= 40 && (x / 20 + y / 20) % 2 == 0) || x == 5 || x == 394 ? 1 : 0;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
 
-// Virtual memory of this process now, in bytes.
-uint64_t VirtualBytes()
+// This process's memory now, in bytes: "VmSize:" the address space,
+// "VmRSS:" the pages in memory, "VmHWM:" their most so far.
+uint64_t MemoryBytes(const char* key)
 {
     std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key)
+    std::string word;
+    while (status >> word)
     {
-        if (key == "VmSize:")
+        if (word == key)
         {
             uint64_t kb = 0;
             status >> kb;
             return kb * 1024;
         }
-        std::getline(status, key);
+        std::getline(status, word);
     }
     return 0;
 }
 
-// A load in a child process whose address space may grow by `extra` bytes
-// at most (no limit under the address sanitizer); the load's code, or -1
-// when the child dies.
-int LoadWithin(const std::string& path, int box, uint32_t flags, uint64_t extra)
+struct ChildLoad
 {
+    int code;                 // the load's code, -1 when the child died
+    uint64_t residentGrowth;  // bytes of memory the load touched, at its peak
+};
+
+// A load in a child process, whose address space may grow by addressLimit
+// bytes at most when one is given (no limit under the address sanitizer).
+ChildLoad LoadInChild(const std::string& path, int box, uint32_t flags, uint64_t addressLimit)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {-1, 0};
     const pid_t child = fork();
     if (child == 0)
     {
-        if (!kSanitized)
+        const uint64_t resident = MemoryBytes("VmRSS:");
+        if (!kSanitized && addressLimit > 0)
         {
-            const rlimit limit{rlim_t(VirtualBytes() + extra), rlim_t(VirtualBytes() + extra)};
+            const rlim_t most = rlim_t(MemoryBytes("VmSize:") + addressLimit);
+            const rlimit limit{most, most};
             setrlimit(RLIMIT_AS, &limit);
         }
         GflLoadParams params;
@@ -78,11 +109,26 @@ int LoadWithin(const std::string& path, int box, uint32_t flags, uint64_t extra)
         const GflError e = box > 0 ? LoadThumbnail(path.c_str(), box, box, &b, &params, nullptr)
                                    : LoadBitmap(path.c_str(), &b, &params, nullptr);
         FreeBitmap(b);
-        _exit(e);
+        const uint64_t peak = MemoryBytes("VmHWM:");
+        const uint64_t growth = peak > resident ? peak - resident : 0;
+        const ssize_t written = write(pipeEnds[1], &growth, sizeof(growth));
+        _exit(written == ssize_t(sizeof(growth)) ? e : 255);
     }
+    close(pipeEnds[1]);
+    uint64_t growth = 0;
+    const bool told = read(pipeEnds[0], &growth, sizeof(growth)) == ssize_t(sizeof(growth));
+    close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {WIFEXITED(status) && told ? WEXITSTATUS(status) : -1, growth};
+}
+
+// A load in a child process whose address space may grow by `extra` bytes
+// at most (no limit under the address sanitizer); the load's code, or -1
+// when the child dies.
+int LoadWithin(const std::string& path, int box, uint32_t flags, uint64_t extra)
+{
+    return LoadInChild(path, box, flags, extra).code;
 }
 }  // namespace
 
@@ -119,6 +165,11 @@ TEST(ForgedSizes, BrokenPicturesAreAnsweredWithinBoundedMemory)
         {"exr-tiles-9240608x32-1.8GB.exr", GFL_NO_ERROR, GFL_NO_ERROR},  // a 1 x 1 picture in a tile cut to it
         {"png-thumbnail-band-46341x46341-rgba8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
         {"png-thumbnail-band-65535x65535-greya8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
+        // A bilevel page whose CCITT G4 strip holds 4 bytes, and a G4
+        // picture of 37 x (2^31 - 1) in 33 bytes: its band would pass the
+        // thumbnail's bound at the first row.
+        {"tiff-g4-400x400-strip-4B.tif", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
+        {"tiff-thumbnail-band-204B-2.5GB.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
         {"tiff-thumbnail-band-46341x46341-greya8.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
         {"tiff-ubsan-endRow-overflow.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
     };
@@ -262,8 +313,9 @@ TEST(ForgedSizes, AValidHighlyCompressedLargeJpegLoads)
 }
 
 // An uncompressed strip TIFF (made by tiffcp, one strip) whose height is
-// patched to 2^31 - 1: the data the file can hold decides at once, before
-// any row or buffer, and the thumbnail stays within 100 MB.
+// patched to 2^31 - 1, its strip made to hold every row: too large for a
+// record; for the thumbnail the data the file can hold decides at once,
+// before any row or buffer, within 100 MB.
 TEST(ForgedSizes, TallUncompressedTiffIsRefusedBeforeDecoding)
 {
     if (!HaveTool("tiffcp"))
@@ -275,13 +327,119 @@ TEST(ForgedSizes, TallUncompressedTiffIsRefusedBeforeDecoding)
     ASSERT_EQ(Save(source, *picture, "tiff", -1, GFL_NO_COMPRESSION), GFL_NO_ERROR);
     ASSERT_EQ(std::system(("tiffcp -c none -r 4294967295 '" + source + "' '" + strip + "'").c_str()), 0);
     const std::string path = (folder / "tall.tif").string();
-    WriteFile(path, PatchTiffTag(ReadFile(strip), 257, 2147483647u));
+    WriteFile(path, PatchTiffTag(PatchTiffTag(ReadFile(strip), 257, 2147483647u), 278, 0xFFFFFFFFu));
 
-    EXPECT_EQ(Whole(path), GFL_ERROR_FILE_READ);
+    EXPECT_EQ(Whole(path), GFL_ERROR_NO_MEMORY);
     EXPECT_EQ(Thumbnail(path, 64), GFL_ERROR_FILE_READ);
     EXPECT_EQ(LoadWithin(path, 64, 0, 100u << 20), GFL_ERROR_FILE_READ);
     // The same file unpatched loads in the same child.
     EXPECT_EQ(LoadWithin(strip, 64, 0, 100u << 20), GFL_NO_ERROR);
+}
+
+// TIFF data that ends inside a strip or tile is refused in every coding,
+// whatever the codec says of it (CCITT fax and JPEG only warn, and make up
+// the rows): by the whole load, the probe's thumbnail and a reduced load.
+// The complete pictures, made by libtiff, load; lossless ones pixel-exact.
+TEST(ForgedSizes, TiffDataEndingEarlyIsRefused)
+{
+    const auto folder = TempFolder();
+    const std::string good = (folder / "good.tif").string(), cut = (folder / "cut.tif").string();
+    const struct
+    {
+        const char* name;
+        uint16_t compression;
+        uint32_t g3Options, tile;
+        uint32_t kept;  // bytes of data left, 0 for half
+    } cases[] = {
+        {"G4, 4 bytes", COMPRESSION_CCITTFAX4, 0, 0, 4},
+        {"G4, half", COMPRESSION_CCITTFAX4, 0, 0, 0},
+        {"G4 tile, half", COMPRESSION_CCITTFAX4, 0, 400, 0},
+        {"G3 1D, 4 bytes", COMPRESSION_CCITTFAX3, 0, 0, 4},
+        {"G3 2D, half", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 0, 0},
+        {"LZW, half", COMPRESSION_LZW, 0, 0, 0},
+        {"Deflate, half", COMPRESSION_ADOBE_DEFLATE, 0, 0, 0},
+        {"JPEG, half", COMPRESSION_JPEG, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool fax = c.compression == COMPRESSION_CCITTFAX3 || c.compression == COMPRESSION_CCITTFAX4;
+        // Grey pictures: a smooth ramp with some texture.
+        auto sample = [&](int x, int y) { return fax ? Page(x, y) : (x / 2 + y / 3 + (x * y) % 7) % 256; };
+        const std::vector<uint8_t> bytes = LibtiffPicture(good, 400, 400, c.compression, sample, c.tile, c.g3Options);
+        ASSERT_FALSE(bytes.empty());
+        GflBitmap* loaded = nullptr;
+        ASSERT_EQ(LoadBitmap(good.c_str(), &loaded, nullptr, nullptr), GFL_NO_ERROR);
+        BitmapPtr picture(loaded);
+        for (int y = 0; y < 400 && c.compression != COMPRESSION_JPEG; ++y)
+            for (int x = 0; x < 400; ++x)
+                ASSERT_EQ(RawSample(*picture, x, y, 0), uint32_t(fax ? 255 - 255 * sample(x, y) : sample(x, y)))
+                    << x << "," << y;
+        ASSERT_EQ(ProbeThumbnail(good), GFL_NO_ERROR);
+        ASSERT_EQ(Thumbnail(good, 200), GFL_NO_ERROR);
+
+        const uint32_t kept = c.kept ? c.kept : uint32_t(FirstStripBytes(good) / 2);
+        WriteFile(cut, PatchTiffTag(bytes, c.tile ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, kept));
+        EXPECT_EQ(Whole(cut), GFL_ERROR_FILE_READ);
+        EXPECT_EQ(ProbeThumbnail(cut), GFL_ERROR_FILE_READ);
+        EXPECT_EQ(Thumbnail(cut, 200), GFL_ERROR_FILE_READ);
+    }
+}
+
+// A G4 picture made by libtiff, its height patched to 2^31 - 1: too large
+// for a record. Its thumbnail stops where the data ends when one pixel wide
+// (its band fits the thumbnail's bound), at the first row when 37 wide (the
+// band would pass it): a file error or a size refused, never a parameter
+// error, within 100 MB.
+TEST(ForgedSizes, TallFaxTiffIsRefused)
+{
+    const auto folder = TempFolder();
+    const std::string source = (folder / "source.tif").string(), path = (folder / "tall.tif").string();
+    for (const auto& [width, thumbnail] : {std::pair{1, GFL_ERROR_FILE_READ}, std::pair{37, GFL_ERROR_NO_MEMORY}})
+    {
+        SCOPED_TRACE(width);
+        const std::vector<uint8_t> bytes =
+            LibtiffPicture(source, width, 64, COMPRESSION_CCITTFAX4, [](int x, int y) { return (x + y) % 3 == 0; });
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_EQ(Whole(source), GFL_NO_ERROR);
+        WriteFile(path, PatchTiffTag(PatchTiffTag(bytes, TIFFTAG_IMAGELENGTH, 2147483647u), TIFFTAG_ROWSPERSTRIP,
+                                     0xFFFFFFFFu));
+        EXPECT_EQ(Whole(path), GFL_ERROR_NO_MEMORY);
+        EXPECT_EQ(Thumbnail(path, 96), thumbnail);
+        EXPECT_EQ(ProbeThumbnail(path), thumbnail);
+        EXPECT_EQ(LoadWithin(path, 96, 0, 100u << 20), thumbnail);
+    }
+}
+
+// One-tile pictures made by libtiff (G4, Deflate), their picture and tile
+// sizes patched from 400 to 16000: the tile's buffers cost only what its
+// data fills, and the data ends rows too early (the G4 coder's end-of-block
+// code, Deflate's end of stream), so the load and the thumbnail are refused
+// at once, the thumbnail within 100 MB.
+TEST(ForgedSizes, TiledTiffOfForgedSizeIsRefusedByItsData)
+{
+    const auto folder = TempFolder();
+    const std::string source = (folder / "source.tif").string(), path = (folder / "forged.tif").string();
+    for (const uint16_t compression : {COMPRESSION_CCITTFAX4, COMPRESSION_ADOBE_DEFLATE})
+    {
+        SCOPED_TRACE(compression);
+        std::vector<uint8_t> bytes =
+            LibtiffPicture(source, 400, 400, compression, [](int x, int y) { return (x + y) % 3 == 0; }, 400);
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_EQ(Whole(source), GFL_NO_ERROR);
+        for (const uint16_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH})
+            bytes = PatchTiffTag(bytes, tag, 16000);
+        WriteFile(path, bytes);
+        EXPECT_EQ(Whole(path), GFL_ERROR_FILE_READ);
+        // The tile's buffers are reserved for the declared size: the pages
+        // touched count, not the address space.
+        const ChildLoad thumbnail = LoadInChild(path, 96, 0, 0);
+        EXPECT_EQ(thumbnail.code, GFL_ERROR_FILE_READ);
+        if (!kSanitized)
+        {
+            EXPECT_LT(thumbnail.residentGrowth, 100u << 20);
+        }
+    }
 }
 
 // A thumbnail holds one band of source rows, not the picture: a 6000 x 4000

@@ -1,8 +1,10 @@
 // Thumbnails fit the asked box, keep the proportions and have no border;
 // JPEG pictures are decoded at a reduced scale; an embedded EXIF thumbnail
 // serves only when allowed, of the picture's proportions and large enough.
+#include "FilePatches.h"
 #include "KitTestSupport.h"
 #include "imagekit/JpegFormat.h"
+#include "imagekit/PixelResize.h"
 
 using namespace kittest;
 
@@ -306,3 +308,71 @@ TEST(Thumbnail, OneSideShrinkingAverages)
     }
 }
 }  // namespace
+
+// A thumbnail's reduction holds less than kMaxThumbnailBandBytes, told at
+// its first row: a 96 x 96 thumbnail of a 2:1 panorama 78000 pixels wide
+// fits (RGBA), one 82000 wide does not; nor does the band of a 37-pixel-wide
+// picture 2^31 - 1 rows tall, or a row as large as a record. A reduction
+// beyond the resampler's reach is a size refused, not a parameter error.
+TEST(Thumbnail, ReductionKeepsWithinTheBandBound)
+{
+    const struct
+    {
+        int width, height, cols, rows, channels;
+        GflError start, firstRow;
+    } cases[] = {
+        {78000, 39000, 96, 48, 4, GFL_NO_ERROR, GFL_NO_ERROR},
+        {82000, 41000, 96, 48, 4, GFL_NO_ERROR, GFL_ERROR_NO_MEMORY},
+        {37, 2147483647, 1, 96, 1, GFL_NO_ERROR, GFL_ERROR_NO_MEMORY},
+        {536870912, 2, 96, 1, 4, GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::vector<uint8_t> dst(size_t(c.cols) * c.rows * c.channels);
+        imagekit::BandReducer reducer(c.width, c.height, dst.data(), c.cols, c.rows, c.cols * c.channels,
+                                      c.channels, 8);
+        ASSERT_EQ(reducer.start(), c.start);
+        if (c.start != GFL_NO_ERROR)
+            continue;
+        const std::vector<uint8_t> row(size_t(c.width) * c.channels, 7);
+        EXPECT_EQ(reducer.putRow(row.data()), c.firstRow);
+    }
+
+    // 2^24 + 100 rows into one: the same row fed again and again.
+    const uint8_t sample = 9;
+    uint8_t mean = 0;
+    EXPECT_EQ(imagekit::ReducePixels(&sample, 1, 16777316, 0, &mean, 1, 1, 1, 1, 8), GFL_ERROR_NO_MEMORY);
+}
+
+// A valid TIFF with very wide rows (grey, Deflate, two rows, made by
+// libtiff) loads whole; its probe thumbnail (RGBA, 96 x 1) works while the
+// band and the resampler's work row fit the bound, and is refused with
+// GFL_ERROR_NO_MEMORY beyond it.
+TEST(Thumbnail, WideTiffThumbnailFollowsTheBandBound)
+{
+    const auto folder = TempFolder();
+    const std::string path = (folder / "wide.tif").string();
+    for (const auto& [width, code] : {std::pair{1000000, GFL_NO_ERROR}, std::pair{7000000, GFL_ERROR_NO_MEMORY}})
+    {
+        SCOPED_TRACE(width);
+        ASSERT_FALSE(filepatches::LibtiffPicture(path, width, 2, COMPRESSION_ADOBE_DEFLATE,
+                                                 [](int x, int y) { return 40 + 20 * y + (x / 1000) % 2; })
+                         .empty());
+        BitmapPtr whole = Load(path);
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(whole->Width, width);
+        GflLoadParams probe = LoadParams(0x6430);
+        probe.ColorModel = GFL_RGBA;
+        GflBitmap* b = nullptr;
+        ASSERT_EQ(LoadThumbnail(path.c_str(), 96, 96, &b, &probe, nullptr), code);
+        BitmapPtr thumb(b);
+        if (code != GFL_NO_ERROR)
+            continue;
+        ASSERT_EQ(thumb->Width, 96);
+        ASSERT_EQ(thumb->Height, 1);
+        // Rows of 40.5 and 60.5 on average: 50.5 everywhere.
+        for (int x = 0; x < 96; ++x)
+            EXPECT_NEAR(RawSample(*thumb, x, 0, 0), 50.5, 1.0) << x;
+    }
+}

@@ -55,6 +55,13 @@ with open(work + '/cmyk8.raw', 'wb') as f:
     f.write(bytes((40 * x + 70 * c + 9 * y) % 256 for y in range(2) for x in range(5) for c in range(4)))
 with open(work + '/smooth.raw', 'wb') as f:
     f.write(bytes((8 * x + 4 * y + 30 * c) % 256 for y in range(16) for x in range(16) for c in range(3)))
+# Bilevel PBM for ppm2tiff, 400 x 400, 1 is black: white above row 40, a
+# checkerboard of 20-pixel squares below, black columns 5 and 394.
+with open(work + '/page.pbm', 'wb') as f:
+    f.write(b'P4 400 400\n' + bytes(
+        sum(0x80 >> (x % 8) for x in range(i * 8, i * 8 + 8)
+            if (y >= 40 and (x // 20 + y // 20) % 2 == 0) or x in (5, 394))
+        for y in range(400) for i in range(50)))
 # Binary PPM for cjpeg, 64 x 32: red 4x, green 8y, blue 100.
 with open(work + '/gradient.ppm', 'wb') as f:
     f.write(b'P6 64 32 255\n' + bytes(v for y in range(32) for x in range(64) for v in (4 * x, 8 * y, 100)))
@@ -104,6 +111,20 @@ tiffcp -c jpeg:95 "$work/smooth.tif" ycbcrjpeg.tif
 raw2tiff -w 4 -l 3 -b 3 -p cielab "$work/lab.raw" lab.tif
 convert -size 16x8 -depth 8 "cmyk:$work/cmyk.raw" -sampling-factor 1x1 -quality 100 cmyk.jpg
 cjpeg -progressive -quality 95 -outfile progressive.jpg "$work/gradient.ppm"
+
+# A broken picture: the page in CCITT G4, one strip, whose byte count is cut
+# to 4 (the strip's other bytes stay in the file).
+ppm2tiff -c g4 -r 400 "$work/page.pbm" "$work/page.tif"
+python3 - "$work/page.tif" broken-pictures/tiff-g4-400x400-strip-4B.tif <<'PY'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+ifd = struct.unpack_from('<I', b, 4)[0]
+for i in range(struct.unpack_from('<H', b, ifd)[0]):
+    entry = ifd + 2 + 12 * i
+    if struct.unpack_from('<HHI', b, entry) == (279, 4, 1):
+        struct.pack_into('<I', b, entry + 8, 4)
+open(sys.argv[2], 'wb').write(b)
+PY
 
 # Photoshop documents written by ImageMagick (the stand-in named convert in
 # /usr/local/bin is passed over), 40 x 30 from formula pixels:
