@@ -530,6 +530,13 @@ bool OrbistoTour::event(QEvent* event)
     switch (event->type()) {
     case QEvent::WhatsThisClicked: {
         const QString href = static_cast<QWhatsThisClickedEvent*>(event)->href();
+        // The link's bubble (a pop-up) holds the keyboard until it is
+        // deleted, after this handler: it goes first and lets go of the keys,
+        // so that an error box gets them.
+        if (QWidget* bubble = QApplication::activePopupWidget()) {
+            bubble->releaseKeyboard();
+            bubble->close();
+        }
         openHelp(href == "default" ? helpAddress() : QUrl(href));
         return true;
     }
