@@ -19,11 +19,11 @@
 #include "export/SwfMovie.h"
 #include "model/ORTProject.h"
 #include "model/ProjectFile.h"
+#include "widgets/HelpPage.h"
 #include "widgets/RichWhatsThis.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -507,11 +507,9 @@ QUrl OrbistoTour::helpAddress() const
 
 void OrbistoTour::openHelp(const QUrl& address)
 {
-    if (QDesktopServices::openUrl(address))
-        return;
-    // Without a browser nothing would show: say what could not be opened.
-    const QString where = address.isLocalFile() ? QDir::toNativeSeparators(address.toLocalFile()) : address.toString();
-    Prompts::current().critical(this, tr("Error"), tr("The help page could not be opened:") + "\n" + where);
+    QString failure;
+    if (!HelpPage::open(address, &failure))
+        Prompts::current().critical(this, tr("Error"), failure);
 }
 
 void OrbistoTour::on_actionHelp_triggered()

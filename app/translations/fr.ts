@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>HelpPage</name>
+    <message>
+        <source>The help page could not be opened:</source>
+        <translation>Impossible d&apos;ouvrir la page d&apos;aide&#xa0;:</translation>
+    </message>
+</context>
+<context>
     <name>ImageDef</name>
     <message>
         <source>Maker</source>
@@ -214,10 +221,6 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <source>Help/index.html</source>
         <translation>Help/index.html</translation>
     </message>
-    <message>
-        <source>The help page could not be opened:</source>
-        <translation>Impossible d&apos;ouvrir la page d&apos;aide&#xa0;:</translation>
-    </message>
 </context>
 <context>
     <name>OrbistoTourClass</name>
@@ -410,6 +413,13 @@ Voulez-vous le remplacer&#xa0;?</translation>
     <message>
         <source>3D Editor</source>
         <translation>Éditeur 3D</translation>
+    </message>
+</context>
+<context>
+    <name>UIHelp</name>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
     </message>
 </context>
 <context>
