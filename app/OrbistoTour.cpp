@@ -28,12 +28,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
@@ -325,11 +327,29 @@ void OrbistoTour::updateWindowTitle()
     setWindowTitle(baseTitle + " " + name + " " + (modified ? "*" : ""));
 }
 
+namespace {
+
+// The width a window needs for the window manager to show its title whole:
+// the title in the title bar's font, made bold as most window managers draw
+// it, beside the window icon and the three buttons, each taken as a square
+// as high as a title bar.
+int titleWidth(const QWidget& window, const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * bar;
+}
+
+}  // namespace
+
 void OrbistoTour::runJob(THJob& job, const QString& title)
 {
     setEnabled(false);
     progressDialog.setEnabled(true);
     progressDialog.setWindowTitle(title);
+    // The dialog sizes itself for its label only.
+    progressDialog.setMinimumWidth(titleWidth(progressDialog, title));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     job.start(QThread::InheritPriority);
     progressDialog.exec();
