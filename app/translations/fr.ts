@@ -116,6 +116,10 @@
         <source>This program is provided as is, without warranty of any kind. KRPano is the work and property of its developer; tours exported with it follow its licence.</source>
         <translation>Ce programme est fourni tel quel, sans garantie d&apos;aucune sorte. KRPano est l&apos;œuvre et la propriété de son développeur&#xa0;; les visites exportées avec lui suivent sa licence.</translation>
     </message>
+    <message>
+        <source>Virtual tours from panoramas</source>
+        <translation>Visites virtuelles à partir de panoramas</translation>
+    </message>
 </context>
 <context>
     <name>OrbistoTour</name>
