@@ -139,7 +139,17 @@ void OrbistoSplash::layOut(QTextDocument& document, const TextBlock& block)
 
 void OrbistoSplash::drawContents(QPainter* painter)
 {
-    // The splash screen's message is not drawn: only the two blocks.
+    // The tag line under the product name on the picture: drawn here, so
+    // that it follows the language.
+    painter->save();
+    QFont font;
+    font.setPixelSize(16);
+    painter->setFont(font);
+    painter->setPen(Qt::white);
+    painter->drawText(QRect(20, 100, width() - 40, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                      tr("Virtual tours from panoramas"));
+    painter->restore();
+    // The splash screen's message is not drawn: only the tag line and the two blocks.
     for (const TextBlock& block : textBlocks()) {
         QTextDocument document;
         layOut(document, block);

@@ -19,21 +19,23 @@
 #include "export/SwfMovie.h"
 #include "model/ORTProject.h"
 #include "model/ProjectFile.h"
+#include "widgets/HelpPage.h"
 #include "widgets/RichWhatsThis.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
@@ -325,11 +327,29 @@ void OrbistoTour::updateWindowTitle()
     setWindowTitle(baseTitle + " " + name + " " + (modified ? "*" : ""));
 }
 
+namespace {
+
+// The width a window needs for the window manager to show its title whole:
+// the title in the title bar's font, made bold as most window managers draw
+// it, beside the window icon and the three buttons, each taken as a square
+// as high as a title bar.
+int titleWidth(const QWidget& window, const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * bar;
+}
+
+}  // namespace
+
 void OrbistoTour::runJob(THJob& job, const QString& title)
 {
     setEnabled(false);
     progressDialog.setEnabled(true);
     progressDialog.setWindowTitle(title);
+    // The dialog sizes itself for its label only.
+    progressDialog.setMinimumWidth(titleWidth(progressDialog, title));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     job.start(QThread::InheritPriority);
     progressDialog.exec();
@@ -507,11 +527,9 @@ QUrl OrbistoTour::helpAddress() const
 
 void OrbistoTour::openHelp(const QUrl& address)
 {
-    if (QDesktopServices::openUrl(address))
-        return;
-    // Without a browser nothing would show: say what could not be opened.
-    const QString where = address.isLocalFile() ? QDir::toNativeSeparators(address.toLocalFile()) : address.toString();
-    Prompts::current().critical(this, tr("Error"), tr("The help page could not be opened:") + "\n" + where);
+    QString failure;
+    if (!HelpPage::open(address, &failure))
+        Prompts::current().critical(this, tr("Error"), failure);
 }
 
 void OrbistoTour::on_actionHelp_triggered()
@@ -530,6 +548,13 @@ bool OrbistoTour::event(QEvent* event)
     switch (event->type()) {
     case QEvent::WhatsThisClicked: {
         const QString href = static_cast<QWhatsThisClickedEvent*>(event)->href();
+        // The link's bubble (a pop-up) holds the keyboard until it is
+        // deleted, after this handler: it goes first and lets go of the keys,
+        // so that an error box gets them.
+        if (QWidget* bubble = QApplication::activePopupWidget()) {
+            bubble->releaseKeyboard();
+            bubble->close();
+        }
         openHelp(href == "default" ? helpAddress() : QUrl(href));
         return true;
     }

@@ -6,15 +6,25 @@
 #include <QPainter>
 
 GfxSpot::GfxSpot(ORTSpot* s)
-    : spot(s)
+    : spot(s), shownLink(s->linkPano)
 {
     centre = BoardGeometry::spotCentre(spot->Point);
     connect(spot, &ORTSpot::linkChanged, this, &GfxSpot::update);
+    connect(spot, &ORTSpot::hasBeenModified, this, &GfxSpot::followLink);
 }
 
 void GfxSpot::update()
 {
     centre = BoardGeometry::spotCentre(spot->Point);
+    shownLink = spot->linkPano;
+    emit updateNeeded();
+}
+
+void GfxSpot::followLink()
+{
+    if (spot->linkPano == shownLink)
+        return;
+    shownLink = spot->linkPano;
     emit updateNeeded();
 }
 

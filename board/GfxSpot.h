@@ -33,6 +33,9 @@ signals:
 public slots:
     // Takes the centre from the hotspot's points again.
     void update();
+    // A URL, page or object replaces a panorama link without linkChanged():
+    // the board's arrow goes with the link all the same.
+    void followLink();
 
 public:
     ORTSpot* spot;                  // not owned
@@ -40,4 +43,7 @@ public:
     QPointF centre;                 // normalised picture coordinates
     QPoint screenPoint;             // board-widget pixels, as of the last paint
     int radius = 6;                 // drawing and hit radius in pixels
+
+private:
+    ORTPano* shownLink;             // the linked panorama as last announced
 };

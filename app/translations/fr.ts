@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>HelpPage</name>
+    <message>
+        <source>The help page could not be opened:</source>
+        <translation>Impossible d&apos;ouvrir la page d&apos;aide&#xa0;:</translation>
+    </message>
+</context>
+<context>
     <name>ImageDef</name>
     <message>
         <source>Maker</source>
@@ -109,6 +116,10 @@
         <source>This program is provided as is, without warranty of any kind. KRPano is the work and property of its developer; tours exported with it follow its licence.</source>
         <translation>Ce programme est fourni tel quel, sans garantie d&apos;aucune sorte. KRPano est l&apos;œuvre et la propriété de son développeur&#xa0;; les visites exportées avec lui suivent sa licence.</translation>
     </message>
+    <message>
+        <source>Virtual tours from panoramas</source>
+        <translation>Visites virtuelles à partir de panoramas</translation>
+    </message>
 </context>
 <context>
     <name>OrbistoTour</name>
@@ -213,10 +224,6 @@ Voulez-vous le remplacer&#xa0;?</translation>
     <message>
         <source>Help/index.html</source>
         <translation>Help/index.html</translation>
-    </message>
-    <message>
-        <source>The help page could not be opened:</source>
-        <translation>Impossible d&apos;ouvrir la page d&apos;aide&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -410,6 +417,13 @@ Voulez-vous le remplacer&#xa0;?</translation>
     <message>
         <source>3D Editor</source>
         <translation>Éditeur 3D</translation>
+    </message>
+</context>
+<context>
+    <name>UIHelp</name>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
     </message>
 </context>
 <context>

@@ -10,9 +10,11 @@
 // - walks every widget and action of the program (window, menus, tool bars,
 //   docks, editors, their menus and help windows) and finds no English text;
 // - makes the export, the project file and the image code fail and finds
-//   their messages in French.
+//   their messages in French;
+// - finds the splash's tag line, drawn over its picture, drawn in French.
 // English is told by words: those of the catalogue's English texts (plus
 // common ones) that no French text uses.
+#include "app/OrbistoSplash.h"
 #include "app/OrbistoTour.h"
 #include "app/QApplicationORT.h"
 #include "app/RunApplication.h"
@@ -41,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -255,6 +258,7 @@ private slots:
     void theCatalogueHoldsEveryText();
     void theProgramShowsNoEnglish();
     void failureMessagesAreFrench();
+    void theSplashTagLineIsFrench();
 
 private:
     QList<Entry> entries;
@@ -389,6 +393,29 @@ void FrenchCatalogue::failureMessagesAreFrench()
     }
     const QStringList english = English(shown, entries);
     QVERIFY2(english.isEmpty(), qPrintable(english.join('\n')));
+}
+
+// The splash (and About) shows its tag line under the product name in the
+// user's language: drawn in French, it is not the English one.
+void FrenchCatalogue::theSplashTagLineIsFrench()
+{
+    OrbistoSplash* splash = OrtApp()->mainWindow->splash;
+    QVERIFY(splash);
+    const QRect tagLine(20, 100, 460, 30);
+    const QImage french = splash->grab().toImage().copy(tagLine);
+    const QList<QTranslator*> translators = OrtApp()->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(!translators.isEmpty());
+    for (QTranslator* t : translators)
+        QCoreApplication::removeTranslator(t);
+    const QImage english = splash->grab().toImage().copy(tagLine);
+    for (QTranslator* t : translators)
+        QCoreApplication::installTranslator(t);
+    int white = 0;
+    for (int y = 0; y < english.height(); ++y)
+        for (int x = 0; x < english.width(); ++x)
+            white += qGray(english.pixel(x, y)) > 200;
+    QVERIFY2(white > 50, "no tag line");
+    QVERIFY(french != english);
 }
 
 namespace {

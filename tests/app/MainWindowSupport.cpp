@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScreen>
 #include <QTabBar>
 #include <QtTest>
 
@@ -28,6 +29,36 @@ bool WaitIdle(OrbistoTour& w, int timeout)
                    !w.progressDialog.isVisible() && !w.projectReplaced;
         },
         timeout);
+}
+
+void JobLatch::hold(THJob& job)
+{
+    QObject::connect(
+        &job, &THJob::setProgressMaximum, &job,
+        [this](int) {
+            if (!reached.exchange(true))
+                gate.acquire();
+        },
+        Qt::DirectConnection);
+}
+
+void RunPosted()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+bool Settle(OrbistoTour& w)
+{
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    if (qEnvironmentVariableIsSet("ORT_TEST_WM") && w.isMaximized() &&
+        !QTest::qWaitFor([&] { return w.frameGeometry().size() == w.screen()->availableGeometry().size(); }, 60000))
+        return false;
+    RunPosted();
+    return true;
 }
 
 QList<QStringList> DockTabs(OrbistoTour& w)

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSemaphore>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 
 // Keeps the argument bytes alive for the window's lifetime.
@@ -31,6 +33,24 @@ struct TestWindow
 // True once no job runs, the window is enabled again and the progress
 // dialog is hidden (the finishing slot has run).
 bool WaitIdle(OrbistoTour& w, int timeout = 30000);
+
+// Holds a job on its thread at its first progress maximum until the gate is
+// released; reached tells that it got there.
+struct JobLatch
+{
+    QSemaphore gate;
+    std::atomic<bool> reached{false};
+    void hold(THJob& job);
+};
+
+// Runs the work already posted: layouts, zero timers (the dock split's and the
+// separator's) and the repaints they ask for.
+void RunPosted();
+
+// Waits until the window is shown and laid out: under a window manager
+// (run-test.sh --wm) a maximised window first fills the screen's free area;
+// then RunPosted.
+bool Settle(OrbistoTour& w);
 
 // The dock tab texts of the window's tab bars, one list per bar.
 QList<QStringList> DockTabs(OrbistoTour& w);

@@ -19,7 +19,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileOpenEvent>
-#include <QSemaphore>
 #include <QSettings>
 #include <QTimer>
 #include <QToolBar>
@@ -51,22 +50,6 @@ public:
     QList<QUrl> urls;
 public slots:
     void open(const QUrl& url) { urls << url; }
-};
-
-// Holds the add job at its start until released.
-struct Latch {
-    QSemaphore gate;
-    std::atomic<bool> reached{false};
-    void hold(THJob& job)
-    {
-        QObject::connect(
-            &job, &THJob::setProgressMaximum, &job,
-            [this](int) {
-                reached = true;
-                gate.acquire();
-            },
-            Qt::DirectConnection);
-    }
 };
 
 bool sendWhatsThisLink(QObject* receiver, const QString& href)
@@ -153,7 +136,7 @@ private slots:
     {
         PromptsDouble prompts;
         TestWindow w;
-        Latch latch;
+        JobLatch latch;
         latch.hold(w->addJob);
         bool checked = false;
         bool closed = true;
@@ -184,7 +167,7 @@ private slots:
     void destructorWaitsForARunningJob()
     {
         TestWindow w;
-        Latch latch;
+        JobLatch latch;
         latch.hold(w->addJob);
         w->addJob.files = QStringList{m_picture};
         w->addJob.start();

@@ -34,25 +34,6 @@
 
 namespace {
 
-// Waits until the window is shown and laid out: under a window manager
-// (run-test.sh --wm) a maximised window first fills the screen's free area;
-// then the work already posted (layouts, the split's and the separator's
-// zero timers) is done.
-bool Settle(OrbistoTour& w)
-{
-    if (!QTest::qWaitForWindowExposed(&w))
-        return false;
-    if (qEnvironmentVariableIsSet("ORT_TEST_WM") && w.isMaximized() &&
-        !QTest::qWaitFor([&] { return w.frameGeometry().size() == w.screen()->availableGeometry().size(); }, 60000))
-        return false;
-    for (int i = 0; i < 3; ++i)
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    return true;
-}
-
 // The widget's rectangle on the screen.
 QRect OnScreen(QWidget* widget)
 {

@@ -53,7 +53,7 @@ private slots:
     void secondShowingStaysShownWithRealTimers();
     void reshowingAfterAFullCycleStaysShown();
     void textBlocksFollowTheWidth();
-    void drawsWhiteTextInBothBlocks();
+    void drawsWhiteTextOverThePicture();
 };
 
 void OrbistoSplashTest::fadesInInFiveTicks()
@@ -253,8 +253,8 @@ void OrbistoSplashTest::textBlocksFollowTheWidth()
     QCOMPARE(wide.textBlocks()[1].width, 705.0);
 }
 
-// White text lands in both blocks and wraps inside the picture.
-void OrbistoSplashTest::drawsWhiteTextInBothBlocks()
+// White text lands in the tag line and both blocks and wraps inside the picture.
+void OrbistoSplashTest::drawsWhiteTextOverThePicture()
 {
     OrbistoSplash splash(blackPicture(500, 400), Qt::WindowStaysOnTopHint);
     QImage image(500, 400, QImage::Format_RGB32);
@@ -270,7 +270,10 @@ void OrbistoSplashTest::drawsWhiteTextInBothBlocks()
                 n += qGray(image.pixel(x, y)) > 128;
         return n;
     };
-    QVERIFY(whiteIn(QRect(0, 0, 500, 180)) == 0);
+    QVERIFY(whiteIn(QRect(0, 0, 500, 100)) == 0);
+    // The tag line under the product name on the picture.
+    QVERIFY(whiteIn(QRect(20, 100, 460, 30)) > 50);
+    QVERIFY(whiteIn(QRect(0, 130, 500, 50)) == 0);
     QVERIFY(whiteIn(QRect(20, 180, 460, 150)) > 100);
     QVERIFY(whiteIn(QRect(75, 330, 405, 70)) > 100);
     QCOMPARE(whiteIn(QRect(481, 0, 19, 400)), 0);

@@ -226,6 +226,37 @@ private slots:
         QCOMPARE(links.size(), 2);
     }
 
+    // A URL, page or object drops a panorama link without linkChanged(): the
+    // item asks for the repaint that takes the arrow away all the same, and
+    // only when the link changes.
+    void droppedPanoramaLinkAsksForARepaint_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("URL") << int(ORTSpot::Url);
+        QTest::newRow("HTML") << int(ORTSpot::Html);
+        QTest::newRow("object") << int(ORTSpot::ObjectFile);
+    }
+    void droppedPanoramaLinkAsksForARepaint()
+    {
+        QFETCH(int, kind);
+        std::unique_ptr<ORTPano> pano(MakePano("dropping"));
+        std::unique_ptr<ORTPano> target(MakePano("target"));
+        ORTSpot* spot = pano->addSpot(Poly({{0.5, 0.5}}));
+        spot->setLinkPano(target.get(), true);
+        GfxPano item(pano.get());
+        QSignalSpy updates(&item, &GfxPano::updateNeeded);
+        spot->setTooltip("not a link");
+        QCOMPARE(updates.count(), 0);
+        spot->setUrl("tour.swf", ORTSpot::UrlType(kind));
+        QVERIFY(!spot->linkPano);
+        QCOMPARE(updates.count(), 1);
+        QVector<QPair<QPoint, ORTPano*>> links;
+        paintItem(&item, &links);
+        QVERIFY(links.isEmpty());
+        spot->setUrl("other.swf", ORTSpot::UrlType(kind));
+        QCOMPARE(updates.count(), 1);
+    }
+
     void scaledThumbnailFollowsTheZoom()
     {
         // Drawn at the zoomed size: at 0.5 the thumbnail ends at the rectangle's edge.

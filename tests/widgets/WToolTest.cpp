@@ -29,6 +29,7 @@ private slots:
     void titleAndIconReachTheAction();
     void helpCloseHidesAndActionShowsAgain();
     void helpFormBeforeItsOwnerSetsIt();
+    void helpStaysUsableWhileItsOwnerIsDisabled();
 };
 
 void WToolTest::actionFollowsShowHideAndClose()
@@ -130,10 +131,36 @@ void WToolTest::helpFormBeforeItsOwnerSetsIt()
     QCOMPARE(help.size(), QSize(339, 103));
     QCOMPARE(help.m_lbTitle->text(), QString("Title"));
     QCOMPARE(help.m_lbHelp->text(), QString("TextLabel"));
-    QVERIFY(help.m_lbHelp->openExternalLinks());
+    // Links go through the pop-up, which reports one that cannot be opened.
+    QVERIFY(!help.m_lbHelp->openExternalLinks());
     QCOMPARE(help.m_lbTitle->alignment(), Qt::AlignCenter);
     QCOMPARE(help.windowTitle(), QString("UIHelp"));
     QCOMPARE(help.action->text(), QString("UIHelp"));
+}
+
+// A dock disables itself without a selection; its help window stays
+// enabled, unless disabled itself.
+void WToolTest::helpStaysUsableWhileItsOwnerIsDisabled()
+{
+    QWidget owner;
+    UIHelp help(&owner);
+    owner.show();
+    help.show();
+    QPushButton* close = help.m_bbox->button(QDialogButtonBox::Close);
+    owner.setEnabled(false);
+    QVERIFY(help.isEnabled());
+    QVERIFY(close->isEnabled());
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!help.isVisible());
+
+    help.setEnabled(false);
+    owner.setEnabled(true);
+    QVERIFY(!help.isEnabled());
+    help.setEnabled(true);
+    QVERIFY(help.isEnabled());
+    owner.setEnabled(false);
+    owner.setEnabled(true);
+    QVERIFY(help.isEnabled());
 }
 
 QTEST_MAIN(WToolTest)

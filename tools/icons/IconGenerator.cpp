@@ -206,10 +206,7 @@ QImage splash()
     font.setBold(true);
     p.setFont(font);
     p.drawText(QRect(20, 40, 460, 60), Qt::AlignLeft | Qt::AlignVCenter, "Orbisto Tour");
-    font.setPixelSize(16);
-    font.setBold(false);
-    p.setFont(font);
-    p.drawText(QRect(20, 100, 460, 30), Qt::AlignLeft | Qt::AlignVCenter, "Virtual tours from panoramas");
+    // The tag line below the name is drawn by the splash in the user's language.
     return image;
 }
 
