@@ -1,6 +1,7 @@
 #include "model/ProjectFile.h"
 
 #include "model/ORTProject.h"
+#include "model/ProjectXmlWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,27 +76,26 @@ int position(const QDomElement& point, const char* name)
 
 } // namespace
 
-QDomDocument buildDocument(ORTProject& project, const QDir& projectFolder, const QVector<QPoint>& positions)
+QByteArray buildDocument(ORTProject& project, const QDir& projectFolder, const QVector<QPoint>& positions)
 {
-    QDomDocument document;
-    QDomElement root = document.createElement("OrbistoTour");
-    document.appendChild(root);
-    project.save(projectFolder, document, root);
-    QDomElement gfx = document.createElement("Gfx");
+    ProjectXmlWriter writer;
+    writer.startElement("OrbistoTour");
+    project.save(projectFolder, writer);
+    writer.startElement("Gfx");
     for (const QPoint& p : positions)
     {
-        QDomElement point = document.createElement("Point");
-        point.setAttribute("x", p.x());
-        point.setAttribute("y", p.y());
-        gfx.appendChild(point);
+        writer.startElement("Point");
+        writer.attribute("x", p.x());
+        writer.attribute("y", p.y());
+        writer.endElement();
     }
-    root.appendChild(gfx);
-    return document;
+    writer.endElement();
+    writer.endElement();
+    return writer.bytes();
 }
 
-bool writeDocument(const QDomDocument& document, const QString& path, QString* error)
+bool writeDocument(const QByteArray& bytes, const QString& path, QString* error)
 {
-    const QByteArray bytes = document.toByteArray(1);
     QSaveFile file(path);
     bool done = file.open(QIODevice::WriteOnly);
     // The cause is taken before cancelWriting, which puts its own text in

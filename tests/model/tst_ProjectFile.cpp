@@ -1,7 +1,7 @@
 // The project file: a full round trip field by field, the reading rules as a
 // table of small files, the mended faults (numeric texts that are not links,
-// missing pictures, characters XML can't carry, failed writes) and the
-// document steps.
+// missing pictures, characters XML can't carry, failed writes), the
+// writer's order and bytes in every process, and the document steps.
 #include "ModelTestSupport.h"
 #include "PanoFixtures.h"
 #include "ProjectFileSupport.h"
@@ -67,8 +67,7 @@ bool Save(ORTProject& project, const QString& path, const QVector<QPoint>& posit
     QVector<QPoint> points = positions;
     while (points.size() < project.panos.size())
         points.append(QPoint(10 * points.size(), 5));
-    const QDomDocument document =
-        ProjectFile::buildDocument(project, QFileInfo(path).absoluteDir(), points);
+    const QByteArray document = ProjectFile::buildDocument(project, QFileInfo(path).absoluteDir(), points);
     QString error;
     if (!ProjectFile::writeDocument(document, path, &error))
     {
@@ -316,10 +315,10 @@ private slots:
         QCOMPARE(unlinked->ZoomIn, false);
         QVERIFY(reopened->panos[0]->nadirPicture);
 
-        // Save, load, save: the same document.
+        // Save, load, save: the same bytes.
         const QString again = TourFolder() + "/again.ort";
         QVERIFY(Save(*reopened, again, read));
-        QCOMPARE(CanonicalText(ParseDocument(ReadBytes(again))), CanonicalText(ParseDocument(bytes)));
+        QCOMPARE(ReadBytes(again), bytes);
     }
 
     void roundTripAsymmetries()
@@ -526,6 +525,93 @@ private slots:
         QVERIFY(!p.nextSiblingElement().hasChildNodes());
     }
 
+    // One project saved by two processes (their hash seeds differ): the same
+    // bytes, every element's attributes in the order the writer sets them,
+    // and otherwise what the DOM library writes for that document (indent,
+    // empty-element tags, escaping, number forms).
+    void sameBytesFromEveryProcessInTheWritersOrder()
+    {
+        const QString folder = FixtureFolder() + "/helper";
+        QByteArray first;
+        for (const char* seed : {"1", "2"})
+        {
+            QProcess helper;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QT_HASH_SEED", seed);
+            helper.setProcessEnvironment(environment);
+            helper.start(SAVE_PROJECT_HELPER, {folder});
+            QVERIFY(helper.waitForFinished(60000));
+            QVERIFY2(helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0,
+                     helper.readAllStandardError().constData());
+            const QByteArray bytes = ReadBytes(folder + "/project.ort");
+            if (first.isEmpty())
+                first = bytes;
+            QCOMPARE(bytes, first);
+        }
+        const QString expected = QString::fromUtf8(
+            "<OrbistoTour>\n"
+            " <Project Html=\"page.html\" First=\"1\" EmbedXml=\"false\" Embed=\"true\" Navigation=\"true\""
+            " FullScreenButton=\"false\" AutoRotation=\"true\">\n"
+            "  <PanoList Position=\"3\"/>\n"
+            "  <Logo File=\"media/logo.png\" Link=\"https://example.org/?a=1&amp;b=&quot;2&quot;\" Position=\"6\"/>\n"
+            "  <Pano File=\"sphere.jpg\" HFov=\"360\" VFov=\"180\" Phi=\"0\" StartYaw=\"12.5\""
+            " StartPitch=\"-3.2999999999999998\" StartFov=\"75\" MinFov=\"5\" MaxFov=\"170\" FaceWidth=\"1024\""
+            " MaxPreviewSize=\"800\" JpegQuality=\"9\""
+            " Name=\"Hall &quot;A&quot; &lt;1> &amp; ]]&gt; tab&#x9;here&#xa;next\">\n"
+            "   <Nadir File=\"%1/nadir.jpg\" Scale=\"0.34999999999999998\"/>\n"
+            "   <Spot Link=\"1\" Yaw=\"20.100000000000001\" Fov=\"70\" ZoomIn=\"false\" Tooltip=\"to the garden\""
+            " AlwaysVisible=\"true\">\n"
+            "    <Color r=\"10\" g=\"20\" b=\"30\" a=\"40\"/>\n"
+            "    <Point x=\"0.10000000000000001\" y=\"0.40000000000000002\"/>\n"
+            "    <Point x=\"0.20000000000000001\" y=\"0.40000000000000002\"/>\n"
+            "    <Point x=\"0.20000000000000001\" y=\"0.5\"/>\n"
+            "   </Spot>\n"
+            "   <Spot Link=\"https://example.org/a b\" UrlType=\"1\" Tooltip=\"\" Object=\"media/arrow.png\""
+            " AlwaysVisible=\"false\">\n"
+            "    <Color r=\"255\" g=\"255\" b=\"255\" a=\"255\"/>\n"
+            "    <Point x=\"0.59999999999999998\" y=\"0.5\"/>\n"
+            "   </Spot>\n"
+            "   <Spot Link=\"&lt;b>Hall&lt;/b>&#xd;&#xa;'quoted'\" UrlType=\"2\" Tooltip=\"\""
+            " AlwaysVisible=\"true\">\n"
+            "    <Emmbbeded Position=\"5\" Width=\"300\"/>\n"
+            "    <Color r=\"255\" g=\"255\" b=\"255\" a=\"255\"/>\n"
+            "    <Point x=\"0.29999999999999999\" y=\"0.5\"/>\n"
+            "    <Point x=\"0.40000000000000002\" y=\"0.5\"/>\n"
+            "    <Point x=\"0.40000000000000002\" y=\"0.59999999999999998\"/>\n"
+            "   </Spot>\n"
+            "   <Spot Link=\"media/movie.swf\" UrlType=\"3\" Tooltip=\"\" AlwaysVisible=\"true\">\n"
+            "    <Emmbbeded Position=\"8\"/>\n"
+            "    <Color r=\"255\" g=\"255\" b=\"255\" a=\"255\"/>\n"
+            "    <Point x=\"0.69999999999999996\" y=\"0.5\"/>\n"
+            "    <Point x=\"0.80000000000000004\" y=\"0.5\"/>\n"
+            "    <Point x=\"0.80000000000000004\" y=\"0.59999999999999998\"/>\n"
+            "   </Spot>\n"
+            "   <Lensflare x=\"0.33333333333333331\" y=\"0.20000000000000001\"/>\n"
+            "   <Lensflare x=\"0.75\" y=\"9.9999999999999995e-08\"/>\n"
+            "  </Pano>\n"
+            "  <Pano File=\"media/partial.jpg\" HFov=\"120.5\" VFov=\"40.25\" Phi=\"-1.5\" StartYaw=\"0\""
+            " StartPitch=\"0\" StartFov=\"90\" MinFov=\"5\" MaxFov=\"170\" FaceWidth=\"300\""
+            " MaxPreviewSize=\"640\" JpegQuality=\"10\"/>\n"
+            " </Project>\n"
+            " <Gfx>\n"
+            "  <Point x=\"10\" y=\"10\"/>\n"
+            "  <Point x=\"-80\" y=\"7\"/>\n"
+            " </Gfx>\n"
+            "</OrbistoTour>\n")
+            .arg(folder);
+        QCOMPARE(QString::fromUtf8(first), expected);
+        QCOMPARE(AttributesSorted(ParseDocument(first).toByteArray(1)), AttributesSorted(first));
+
+        ORTProject empty;
+        const QByteArray bytes = ProjectFile::buildDocument(empty, QDir(folder), {});
+        QCOMPARE(bytes, QByteArray("<OrbistoTour>\n"
+                                   " <Project Html=\"\" EmbedXml=\"true\" Embed=\"false\" Navigation=\"false\""
+                                   " FullScreenButton=\"false\" AutoRotation=\"false\"/>\n"
+                                   " <Gfx/>\n"
+                                   "</OrbistoTour>\n"));
+        QCOMPARE(AttributesSorted(ParseDocument(bytes).toByteArray(1)), AttributesSorted(bytes));
+    }
+
     void numericTextsStayTextUnlessLinked()
     {
         ORTProject project;
@@ -666,8 +752,8 @@ private slots:
         big.addPano(new ORTPano(m_sphere1));
         for (int i = 0; i < 400; ++i)
             big.panos[0]->addSpot(Poly({QPointF(i / 400.0, 0.5)}))->setTooltip(QString(40, 'x'));
-        const QDomDocument document = ProjectFile::buildDocument(big, folder, {QPoint(0, 0)});
-        QVERIFY(document.toByteArray(1).size() > 16384);
+        const QByteArray document = ProjectFile::buildDocument(big, folder, {QPoint(0, 0)});
+        QVERIFY(document.size() > 16384);
 
         rlimit old{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
