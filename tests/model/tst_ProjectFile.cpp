@@ -1,6 +1,6 @@
 // The project file: a full round trip field by field, the reading rules as a
 // table of small files, the mended faults (numeric texts that are not links,
-// missing pictures, characters XML can't carry, failed writes), the
+// missing pictures, characters XML can't carry or forbids, failed writes), the
 // writer's order and bytes in every process, and the document steps.
 #include "ModelTestSupport.h"
 #include "PanoFixtures.h"
@@ -94,6 +94,40 @@ std::unique_ptr<ORTProject> Open(const QString& path, QStringList* skipped = nul
     QStringList local;
     return std::make_unique<ORTProject>(QFileInfo(path).absoluteDir(), ProjectFile::projectElement(document),
                                         skipped ? skipped : &local);
+}
+
+// The text's code points as UTF-16 or UTF-32 (width 2 or 4) in either byte
+// order, after a byte order mark; code points above U+FFFF become surrogate
+// pairs in UTF-16. Code points are taken as given, valid or not.
+QByteArray Encoded(const QVector<uint32_t>& points, int width, bool big)
+{
+    QVector<uint32_t> units{0xFEFF};
+    for (const uint32_t p : points)
+    {
+        if (width == 2 && p > 0xFFFF && p <= 0x10FFFF)
+            units << 0xD800 + ((p - 0x10000) >> 10) << 0xDC00 + ((p - 0x10000) & 0x3FF);
+        else
+            units << p;
+    }
+    QByteArray bytes;
+    for (const uint32_t u : units)
+        for (int k = 0; k < width; ++k)
+            bytes += char(u >> (8 * (big ? width - 1 - k : k)));
+    return bytes;
+}
+
+// A project file whose "Html" holds the given code points between "a" and "b".
+QVector<uint32_t> HtmlHolding(const QVector<uint32_t>& inner)
+{
+    QVector<uint32_t> points;
+    for (const QChar c : QString::fromUtf8(ProjectXml("Html=\"a@b\"", "")))
+    {
+        if (c == '@')
+            points << inner;
+        else
+            points << c.unicode();
+    }
+    return points;
 }
 
 // QCOMPARE compares doubles and points fuzzily; the file must keep them exactly.
@@ -719,6 +753,55 @@ private slots:
         QCOMPARE(s->url, QString("x"));
         QCOMPARE(back->panos[0]->Name, QString("n"));
         QCOMPARE(back->Html, QString("p.html"));
+    }
+
+    // Code points XML forbids, in the encodings that can carry them past the
+    // parsers' decoding: refused like any malformed file, nothing opened.
+    // Valid text outside the BMP opens and survives a save.
+    void forbiddenCodePointsAreRefused()
+    {
+        struct Case
+        {
+            const char* name;
+            QVector<uint32_t> inner;
+            int width;
+            bool big;
+            int column;  // of the bad code point; 0 when the file opens
+        };
+        const Case cases[] = {
+            {"UTF-16 unpaired high surrogate", {0xD800, 'x'}, 2, false, 18},
+            {"UTF-16 unpaired low surrogate", {0xDC00}, 2, true, 18},
+            {"UTF-16 high surrogate at the end", {0xD83D}, 2, false, 18},
+            {"UTF-32 past U+10FFFF", {0x110000}, 4, false, 18},
+            {"UTF-32 far past U+10FFFF", {0x7FFFFFFF}, 4, true, 18},
+            {"UTF-32 surrogate", {0xDFFF}, 4, false, 18},
+            {"UTF-16 pair", {0x1F600, 0xE9}, 2, true, 0},
+            {"UTF-32 last code point", {0x10FFFF}, 4, false, 0},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            const QString path =
+                writeProject(QString("encoding%1.ort").arg(n++), Encoded(HtmlHolding(c.inner), c.width, c.big));
+            QString error;
+            std::unique_ptr<ORTProject> project = Open(path, nullptr, &error);
+            if (c.column == 0)
+            {
+                QVERIFY2(project, qPrintable(QString(c.name) + ": " + error));
+                QString html = "a";
+                for (const uint32_t p : c.inner)
+                    html += QString::fromUcs4(&p, 1);
+                QCOMPARE(project->Html, html + "b");
+                QVERIFY(Save(*project, path + ".again.ort"));
+                QCOMPARE(Open(path + ".again.ort")->Html, project->Html);
+                continue;
+            }
+            QVERIFY2(!project, c.name);
+            QCOMPARE(error, QString("Can't read project file: %1\nNot well-formed XML: Encountered incorrectly "
+                                    "encoded content. (line 2, column %2).")
+                                .arg(path)
+                                .arg(c.column));
+        }
     }
 
     void saveOntoFolderReportsIt()
