@@ -450,7 +450,7 @@ void OrbistoTour::saveProject(const QString& file)
     // The dialog confirmed the name typed, not the one written.
     if (!confirmReplace(file, path))
         return;
-    const QDomDocument document = ProjectFile::buildDocument(*project, currentDirectory, central->panoPositions());
+    const QByteArray document = ProjectFile::buildDocument(*project, currentDirectory, central->panoPositions());
     QString error;
     // Written beside the old file and renamed over it: a failure leaves the
     // old file, and the project stays unsaved.

@@ -1,6 +1,7 @@
 #include "RunApplication.h"
 
 #include "KitHooks.h"
+#include "ProcessSignals.h"
 #include "QApplicationORT.h"
 
 #include "ZImage/ZImage.h"
@@ -8,6 +9,7 @@
 
 int runApplication(int& argc, char** argv)
 {
+    setUpProcessSignals();
     // Statuses ignored: the kit and the primitives work in every case.
     (void)InitLibrary(kitMalloc, kitRealloc, kitFree, nullptr);
     EnableLzw(true);

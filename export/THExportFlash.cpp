@@ -17,10 +17,13 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <atomic>
+#include <cerrno>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -39,23 +42,30 @@ struct Text
     Q_DECLARE_TR_FUNCTIONS(THExportFlash)
 };
 
-[[noreturn]] void Fail(const QString& message, int line)
+// The message, then the system's reason on a line of its own when there is one.
+[[noreturn]] void Fail(const QString& message, int line, const QString& reason = QString())
 {
-    throw ZException(message.toUtf8().toStdString(), WhereText("THExportFlash", line));
+    const QString text = reason.isEmpty() ? message : message + "\n" + reason;
+    throw ZException(text.toUtf8().toStdString(), WhereText("THExportFlash", line));
 }
 
 [[noreturn]] void CantOpen(const QString& path, int line)
 {
     Fail(Text::tr("Can't open file:") + QString(" %1").arg(path), line);
 }
-[[noreturn]] void CantCreate(const QString& path, int line)
+[[noreturn]] void CantCreate(const QString& path, int line, const QString& reason)
 {
-    Fail(Text::tr("Can't create file:") + QString(" %1").arg(path), line);
+    Fail(Text::tr("Can't create file:") + QString(" %1").arg(path), line, reason);
 }
-[[noreturn]] void CantCopy(const QString& source, const QString& destination, int line)
+[[noreturn]] void CantMakeFolder(const QString& folder, int line, const QString& reason)
+{
+    Fail(Text::tr("Can't create sub directory :") + QString(" %1").arg(folder), line, reason);
+}
+[[noreturn]] void CantCopy(const QString& source, const QString& destination, int line,
+                           const QString& reason = QString())
 {
     Fail(Text::tr("Can't copy") + QString(" %1 ").arg(source) + Text::tr("to") + QString(" %1").arg(destination),
-         line);
+         line, reason);
 }
 [[noreturn]] void BuildFailed() { Fail(Text::tr("build swf faild"), 911); }
 
@@ -115,12 +125,45 @@ QByteArray ReadWhole(const QString& path, const std::atomic<bool>& cancel, int l
     return bytes;
 }
 
+// Makes the absolute folder with its missing parents; false with the
+// system's reason (QDir::mkpath gives none).
+bool MakePath(const QString& folder, QString* reason)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    const QString parent = info.absolutePath();
+    // A parent that is there but is no folder is left to mkdir, which names it.
+    if (parent != folder && !QFileInfo::exists(parent) && !MakePath(parent, reason))
+        return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+        return true;
+    const int error = errno;
+    if (error == EEXIST && QFileInfo(folder).isDir())
+        return true;
+    *reason = qt_error_string(error);
+    return false;
+}
+
+// Whether files can be made in the folder: one is created and removed.
+// Folders that exist but refuse writing (a read-only mount, no permission)
+// are found this way.
+bool CanWriteIn(const QString& folder, QString* reason)
+{
+    QTemporaryFile probe(folder + "/.ortexport-XXXXXX");
+    if (probe.open())
+        return true;
+    *reason = probe.errorString();
+    return false;
+}
+
 // The folder of the destination path made.
 void MakeFolder(const QString& path, int line)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        Fail(Text::tr("Can't create sub directory :") + QString(" %1").arg(folder), line);
+    QString reason;
+    if (!MakePath(folder, &reason))
+        CantMakeFolder(folder, line, reason);
 }
 
 // The destination's folder made, and a file already there made writable and removed.
@@ -133,8 +176,9 @@ void PrepareDestination(const QString& path, int folderLine, int removeLine)
         // A link is removed, never its target changed.
         if (!info.isSymLink())
             QFile::setPermissions(path, kPermissions);
-        if (!QFile::remove(path))
-            Fail(Text::tr("Can't remove ") + QString(" %1 ").arg(path), removeLine);
+        QFile old(path);
+        if (!old.remove())
+            Fail(Text::tr("Can't remove ") + QString(" %1 ").arg(path), removeLine, old.errorString());
     }
 }
 
@@ -143,13 +187,14 @@ void WriteNew(const QString& path, const QByteArray& bytes, int line)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        CantCreate(path, line);
+        CantCreate(path, line, file.errorString());
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     if (!written || file.error() != QFileDevice::NoError)
     {
+        const QString reason = file.errorString();
         file.remove();
-        CantCreate(path, line);
+        CantCreate(path, line, reason);
     }
     QFile::setPermissions(path, kPermissions);
 }
@@ -174,15 +219,15 @@ void CopySource(const QString& source, const QString& path, const std::atomic<bo
     }
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        CantCopy(source, path, line);
+        CantCopy(source, path, line, out.errorString());
     QByteArray piece;
     try
     {
         while (ReadPiece(in, source, piece, cancel, line))
             if (out.write(piece) != piece.size())
-                CantCopy(source, path, line);
+                CantCopy(source, path, line, out.errorString());
         if (!out.flush())
-            CantCopy(source, path, line);
+            CantCopy(source, path, line, out.errorString());
     }
     catch (...)
     {
@@ -198,7 +243,7 @@ void WriteAtomic(const QString& path, const QByteArray& bytes, int line)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        CantCreate(path, line);
+        CantCreate(path, line, file.errorString());
 }
 
 void AddFrame(SwfMovie* movie, const QString& name, const QByteArray& bytes)
@@ -257,7 +302,7 @@ public:
         if (job.cancelled())
             return false;
         value(1);
-        makeFolders();
+        prepareOutput();
 
         QTemporaryDir stageFolder(QDir::tempPath() + "/ortexport-XXXXXX");
         if (!stageFolder.isValid())
@@ -309,17 +354,29 @@ private:
             CantOpen(kViewerSwf, 118);
     }
 
-    // The folders the copying writes into, made before the pictures' long
-    // work, so that an output that cannot be written fails at once, and with
-    // the text the copying would give.
-    void makeFolders()
+    // The output folder, the data folder where files are copied and the
+    // folders of the files known so far, made and the first two proved
+    // writable before the pictures' long work: an output that cannot be
+    // written fails at once, with the text the writing would give.
+    void prepareOutput()
     {
-        if (!project.EmbedXml)
-            for (auto it = byteMap.cbegin(); it != byteMap.cend(); ++it)
-                MakeFolder(names.outputFolder + "/" + it.key(), 765);
-        if (!project.Embed)
-            for (auto it = fileMap.cbegin(); it != fileMap.cend(); ++it)
-                MakeFolder(names.outputFolder + "/" + names.dataFolderName + it.key(), 838);
+        QString reason;
+        if (!MakePath(names.outputFolder, &reason))
+            CantMakeFolder(names.outputFolder, 765, reason);
+        if (!CanWriteIn(names.outputFolder, &reason))
+        {
+            // Named as the first file the run writes there.
+            if (project.EmbedXml)
+                CantCreate(job.outputPath, 902, reason);
+            CantCreate(names.outputFolder + "/" + names.documentName, 765, reason);
+        }
+        if (project.Embed)
+            return;
+        const QString dataFolder = QDir::cleanPath(names.outputFolder + "/" + names.dataFolderName);
+        if (!MakePath(dataFolder, &reason) || !CanWriteIn(dataFolder, &reason))
+            CantMakeFolder(dataFolder, 838, reason);
+        for (auto it = fileMap.cbegin(); it != fileMap.cend(); ++it)
+            MakeFolder(dataFolder + "/" + it.key(), 838);
     }
 
     void copyDocuments()
@@ -360,8 +417,9 @@ private:
                 WriteNew(path, ReadWhole(source, job.cancelFlag(), 838), 838);
             else if (written.contains(source))
             {
-                if (!QFile::rename(source, path))
-                    CantCopy(source, path, 870);
+                QFile picture(source);
+                if (!picture.rename(path))
+                    CantCopy(source, path, 870, picture.errorString());
             }
             else
                 CopySource(source, path, job.cancelFlag(), 880);
@@ -374,13 +432,13 @@ private:
         emit job.setProgressLabelText(job.outputPath);
         QSaveFile file(job.outputPath);
         if (!file.open(QIODevice::WriteOnly))
-            CantCreate(job.outputPath, 902);
+            CantCreate(job.outputPath, 902, file.errorString());
         uint8_t* data = nullptr;
         uint32_t length = 0;
         if (!swfGetData(viewer.movie, &data, &length))
             BuildFailed();
         if (file.write(reinterpret_cast<const char*>(data), length) != qint64(length) || !file.commit())
-            CantCreate(job.outputPath, 902);
+            CantCreate(job.outputPath, 902, file.errorString());
         swfFree(viewer.movie);
         viewer.movie = nullptr;
     }

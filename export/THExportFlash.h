@@ -4,9 +4,12 @@
 // page from a template in Templates/html beside the program.
 //
 // Runs on its own thread (QThread::start) or, in tests, by calling run(). The
-// panoramas' views are saved first and restored in every ending. A failure
-// sets the window's error text to the message and ends the run; a cancel ends
-// it at the next check point without a message. Pictures are made in a
+// panoramas' views are saved first and restored in every ending. The output
+// folder, and the data folder when files are copied, are made and proved
+// writable before any picture work. A failure sets the window's error text to
+// the message (with the system's reason on a second line when a file or
+// folder could not be written) and ends the run; a cancel ends it at the next
+// check point without a message. Pictures are made in a
 // private temporary folder that is removed in every ending; the tour SWF and
 // the page are written to a temporary file and renamed over the old ones only
 // when complete.

@@ -188,6 +188,7 @@ void ImageDefCache2::SetMemoryLimit(int mebibytes)
 
 int ImageDefCache2::MemoryLimit() const
 {
+    std::lock_guard<std::mutex> lock(mutex);
     return memoryLimit;
 }
 

@@ -77,7 +77,7 @@ private:
     QString folder;  // empty when the private folder could not be made
     std::unique_ptr<QTemporaryDir> privateFolder;
     int32_t memoryLimit = 256;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::atomic<int32_t> useCounter{0};
     QHash<QString, ImageDefCacheItem*> items;
 };

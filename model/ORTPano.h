@@ -35,8 +35,8 @@
 
 class ImageDef;
 class ORTSpot;
+class ProjectXmlWriter;
 class QDir;
-class QDomDocument;
 class QDomElement;
 class QThread;
 class ZImage;
@@ -56,9 +56,9 @@ public:
     // Project file (model/ProjectReader.cpp, ProjectWriter.cpp): reads a "Pano"
     // element, throwing ZException when its picture can't be opened; a nadir
     // picture that can't be opened is left out and noted in skipped when one
-    // is given, else thrown. save appends the "Pano" element to parent.
+    // is given, else thrown. save writes the "Pano" element.
     ORTPano(const QDir& projectFolder, const QDomElement& panoElement, QStringList* skipped = nullptr);
-    void save(const QDir& projectFolder, QDomDocument& document, QDomElement& parent) const;
+    void save(const QDir& projectFolder, ProjectXmlWriter& writer) const;
 
     // Name, or the picture file's base name when Name is empty.
     QString name() const;

@@ -18,8 +18,8 @@
 
 #include <functional>
 
+class ProjectXmlWriter;
 class QDir;
-class QDomDocument;
 class QDomElement;
 class QThread;
 
@@ -73,8 +73,8 @@ public:
     void setLogoLink(const QString& link);
     void setLogoPosition(int position);
 
-    // Numbers the panoramas (index) and appends the "Project" element.
-    void save(const QDir& projectFolder, QDomDocument& document, QDomElement& parent);
+    // Numbers the panoramas (index) and writes the "Project" element.
+    void save(const QDir& projectFolder, ProjectXmlWriter& writer);
 
     // Emits hasBeenModified(), also right after a save.
     void setFileName(const QString& file);

@@ -12,8 +12,8 @@
 #include <QString>
 
 class ORTPano;
+class ProjectXmlWriter;
 class QDir;
-class QDomDocument;
 class QDomElement;
 
 class ORTSpot : public QObject
@@ -36,11 +36,11 @@ public:
 
     ORTSpot(const QPolygonF& points, ORTPano* owner);
     // Project file: reads a "Spot" element (a stored panorama number stays
-    // in url until the project resolves the links); save appends the "Spot"
-    // element to parent, a linked panorama by its index.
+    // in url until the project resolves the links); save writes the "Spot"
+    // element, a linked panorama by its index.
     ORTSpot(const QDir& projectFolder, const QDomElement& spotElement, ORTPano* owner);
     ~ORTSpot() override;
-    void save(const QDir& projectFolder, QDomDocument& document, QDomElement& parent) const;
+    void save(const QDir& projectFolder, ProjectXmlWriter& writer) const;
 
     // Destination view: the stored value, or for an unset one the linked
     // panorama's start view (0 without a link).

@@ -1,6 +1,7 @@
 #include "model/ProjectFile.h"
 
 #include "model/ORTProject.h"
+#include "model/ProjectXmlWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ProjectFile
 {
@@ -26,6 +28,89 @@ struct Text
 QString readFailure(const QString& path, const QString& reason)
 {
     return Text::tr("Can't read project file:") + QString(" %1\n%2").arg(path, reason);
+}
+
+QString notWellFormed(const QString& message, qint64 line, qint64 column)
+{
+    return Text::tr("Not well-formed XML: %1 (line %2, column %3).").arg(message).arg(line).arg(column);
+}
+
+// The parsers decode UTF-16 and UTF-32 files without looking for what those
+// encodings can't hold: an unpaired surrogate, a value past U+10FFFF or in
+// the surrogates' range. Such a file is refused as the parsers refuse bad
+// UTF-8, with their message. The encoding is told as they tell it: from a
+// byte order mark, else from how the first "<" is encoded.
+bool checkEncoding(const QByteArray& bytes, QString* reason)
+{
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const int n = bytes.size();
+    if (n < 4)
+        return true;
+    struct Encoding
+    {
+        uchar mark[4];
+        int markLength;  // bytes of the mark skipped; 0 when it is the "<"
+        int width;       // bytes per code unit
+        bool big;
+    };
+    static const Encoding encodings[] = {
+        {{0, 0, 0xFE, 0xFF}, 4, 4, true}, {{0xFF, 0xFE, 0, 0}, 4, 4, false}, {{'<', 0, 0, 0}, 0, 4, false},
+        {{0, 0, 0, '<'}, 0, 4, true},     {{0xFE, 0xFF}, 2, 2, true},        {{0xFF, 0xFE}, 2, 2, false},
+        {{'<', 0}, 0, 2, false},          {{0, '<'}, 0, 2, true},
+    };
+    const Encoding* e = nullptr;
+    for (const Encoding& candidate : encodings)
+    {
+        const int compared = candidate.markLength ? candidate.markLength : candidate.width;
+        if (std::equal(candidate.mark, candidate.mark + compared, b))
+        {
+            e = &candidate;
+            break;
+        }
+    }
+    if (!e)
+        return true;
+    const int width = e->width;
+    const bool big = e->big;
+    const int start = e->markLength;
+
+    const auto unit = [&](int at) {
+        uint32_t u = 0;
+        for (int k = 0; k < width; ++k)
+            u |= uint32_t(b[at + k]) << (8 * (big ? width - 1 - k : k));
+        return u;
+    };
+    qint64 line = 1;
+    qint64 column = 0;
+    for (int at = start; at + width <= n; at += width)
+    {
+        const uint32_t u = unit(at);
+        ++column;
+        bool bad = false;
+        if (width == 4)
+            bad = u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF);
+        else if (u >= 0xDC00 && u <= 0xDFFF)
+            bad = true;
+        else if (u >= 0xD800 && u <= 0xDBFF)
+        {
+            const uint32_t next = at + 2 * width <= n ? unit(at + width) : 0;
+            bad = next < 0xDC00 || next > 0xDFFF;
+            at += bad ? 0 : width;
+        }
+        if (bad)
+        {
+            // The reader's own text for bad bytes, translated by Qt's catalogue.
+            static const char* const kBadBytes = "Encountered incorrectly encoded content.";
+            *reason = notWellFormed(QCoreApplication::translate("QXmlStream", kBadBytes), line, column);
+            return false;
+        }
+        if (u == '\n')
+        {
+            ++line;
+            column = 0;
+        }
+    }
+    return true;
 }
 
 // The checks the DOM parser can't be trusted with, on a streaming pass.
@@ -57,10 +142,7 @@ bool checkStructure(const QByteArray& bytes, QString* reason)
     }
     if (reader.hasError())
     {
-        *reason = Text::tr("Not well-formed XML: %1 (line %2, column %3).")
-                      .arg(reader.errorString())
-                      .arg(reader.lineNumber())
-                      .arg(reader.columnNumber());
+        *reason = notWellFormed(reader.errorString(), reader.lineNumber(), reader.columnNumber());
         return false;
     }
     return true;
@@ -75,27 +157,26 @@ int position(const QDomElement& point, const char* name)
 
 } // namespace
 
-QDomDocument buildDocument(ORTProject& project, const QDir& projectFolder, const QVector<QPoint>& positions)
+QByteArray buildDocument(ORTProject& project, const QDir& projectFolder, const QVector<QPoint>& positions)
 {
-    QDomDocument document;
-    QDomElement root = document.createElement("OrbistoTour");
-    document.appendChild(root);
-    project.save(projectFolder, document, root);
-    QDomElement gfx = document.createElement("Gfx");
+    ProjectXmlWriter writer;
+    writer.startElement("OrbistoTour");
+    project.save(projectFolder, writer);
+    writer.startElement("Gfx");
     for (const QPoint& p : positions)
     {
-        QDomElement point = document.createElement("Point");
-        point.setAttribute("x", p.x());
-        point.setAttribute("y", p.y());
-        gfx.appendChild(point);
+        writer.startElement("Point");
+        writer.attribute("x", p.x());
+        writer.attribute("y", p.y());
+        writer.endElement();
     }
-    root.appendChild(gfx);
-    return document;
+    writer.endElement();
+    writer.endElement();
+    return writer.bytes();
 }
 
-bool writeDocument(const QDomDocument& document, const QString& path, QString* error)
+bool writeDocument(const QByteArray& bytes, const QString& path, QString* error)
 {
-    const QByteArray bytes = document.toByteArray(1);
     QSaveFile file(path);
     bool done = file.open(QIODevice::WriteOnly);
     // The cause is taken before cancelWriting, which puts its own text in
@@ -166,13 +247,13 @@ bool readDocument(const QString& path, QDomDocument* document, QString* error)
                 reason = Text::tr("The file is larger than %1 MB.").arg(kMaximumFileSize / (1024 * 1024));
         }
     }
-    if (reason.isEmpty() && checkStructure(bytes, &reason))
+    if (reason.isEmpty() && checkEncoding(bytes, &reason) && checkStructure(bytes, &reason))
     {
         QString message;
         int line = 0;
         int column = 0;
         if (!document->setContent(bytes, false, &message, &line, &column))
-            reason = Text::tr("Not well-formed XML: %1 (line %2, column %3).").arg(message).arg(line).arg(column);
+            reason = notWellFormed(message, line, column);
         else if (projectElement(*document).isNull())
             reason = Text::tr("The file holds no \"Project\" element.");
     }

@@ -5,6 +5,7 @@
 // then the board positions).
 #pragma once
 
+#include <QByteArray>
 #include <QDomDocument>
 #include <QPoint>
 #include <QString>
@@ -23,15 +24,15 @@ constexpr int kMaximumDepth = 64;
 // Board positions read are clamped to this many board units either way.
 constexpr int kPositionLimit = 1000000;
 
-// The whole document: root "OrbistoTour", the project's "Project" (paths
-// relative to projectFolder; numbers the panoramas) and "Gfx" with one
-// "Point" per position.
-QDomDocument buildDocument(ORTProject& project, const QDir& projectFolder, const QVector<QPoint>& positions);
+// The whole document's bytes (ProjectXmlWriter): root "OrbistoTour", the
+// project's "Project" (paths relative to projectFolder; numbers the
+// panoramas) and "Gfx" with one "Point" per position.
+QByteArray buildDocument(ORTProject& project, const QDir& projectFolder, const QVector<QPoint>& positions);
 
-// Writes the document (indent 1) through a file beside path that replaces it
-// only once completely written: a failure leaves an existing file as it was.
-// False with *error "Can't create file: <path>" and the reason.
-bool writeDocument(const QDomDocument& document, const QString& path, QString* error);
+// Writes the document through a file beside path that replaces it only once
+// completely written: a failure leaves an existing file as it was. False
+// with *error "Can't create file: <path>" and the reason.
+bool writeDocument(const QByteArray& document, const QString& path, QString* error);
 
 // Reads path into *document. Refused, with *error naming the path and the
 // reason: not a regular file, larger than kMaximumFileSize, not well-formed

@@ -1,7 +1,5 @@
 #include "model/ProjectValues.h"
 
-#include "core/XmlText.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -45,16 +43,11 @@ QString readPath(const QDir& folder, const QString& stored)
     return QDir::cleanPath(folder.absoluteFilePath(stored));
 }
 
-QString text(const QString& value)
-{
-    return XmlSafeText(value);
-}
-
 QString relativePath(const QDir& folder, const QString& path)
 {
     if (path.isEmpty())
         return path;
-    return XmlSafeText(folder.relativeFilePath(path));
+    return folder.relativeFilePath(path);
 }
 
 int saturate(int64_t value)

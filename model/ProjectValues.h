@@ -21,8 +21,6 @@ bool readBool(const QDomElement& e, const QString& name, bool missing);
 // an absolute path stays as it is (cleaned); empty stays empty.
 QString readPath(const QDir& folder, const QString& stored);
 
-// Text as every writer stores it: without what XML 1.0 can't carry.
-QString text(const QString& value);
 // A held path relative to the project folder (may begin with "../").
 QString relativePath(const QDir& folder, const QString& path);
 inline QString boolText(bool value)

@@ -1,129 +1,127 @@
 // Writing the model into a project file: the save operations of ORTProject,
-// ORTPano and ORTSpot. Every text and path goes through ProjectValues::text,
-// so that the file can always be read back.
+// ORTPano and ORTSpot, each element's attributes in the order set here.
 #include "model/ORTProject.h"
 #include "model/ProjectValues.h"
+#include "model/ProjectXmlWriter.h"
 
 #include <QDir>
-#include <QDomDocument>
-#include <QDomElement>
 
 using namespace ProjectValues;
 
-void ORTSpot::save(const QDir& projectFolder, QDomDocument& document, QDomElement& parent) const
+void ORTSpot::save(const QDir& projectFolder, ProjectXmlWriter& writer) const
 {
-    QDomElement e = document.createElement("Spot");
+    writer.startElement("Spot");
     if (linkPano)
     {
-        e.setAttribute("Link", linkPano->index);
+        writer.attribute("Link", linkPano->index);
         if (Yaw != kUnset)
-            e.setAttribute("Yaw", Yaw);
+            writer.attribute("Yaw", Yaw);
         if (Pitch != kUnset)
-            e.setAttribute("Pitch", Pitch);
+            writer.attribute("Pitch", Pitch);
         if (Fov != kUnset)
-            e.setAttribute("Fov", Fov);
-        e.setAttribute("ZoomIn", boolText(ZoomIn));
+            writer.attribute("Fov", Fov);
+        writer.attribute("ZoomIn", boolText(ZoomIn));
     }
     else
     {
-        e.setAttribute("Link", urlType == ObjectFile ? relativePath(projectFolder, url) : text(url));
-        e.setAttribute("UrlType", int(urlType));
-        if (urlType == Html || urlType == ObjectFile)
-        {
-            QDomElement embedded = document.createElement("Emmbbeded");
-            embedded.setAttribute("Position", embeddedPosition);
-            if (embeddedWidth != 0)
-                embedded.setAttribute("Width", embeddedWidth);
-            if (embeddedHeight != 0)
-                embedded.setAttribute("Height", embeddedHeight);
-            e.appendChild(embedded);
-        }
+        writer.attribute("Link", urlType == ObjectFile ? relativePath(projectFolder, url) : url);
+        writer.attribute("UrlType", int(urlType));
     }
-    e.setAttribute("Tooltip", text(Tooltip));
+    writer.attribute("Tooltip", Tooltip);
     if (!Object.isEmpty())
-        e.setAttribute("Object", relativePath(projectFolder, Object));
-    QDomElement colour = document.createElement("Color");
-    colour.setAttribute("r", Color.red());
-    colour.setAttribute("g", Color.green());
-    colour.setAttribute("b", Color.blue());
-    colour.setAttribute("a", Color.alpha());
-    e.appendChild(colour);
-    e.setAttribute("AlwaysVisible", boolText(AlwaysVisible));
+        writer.attribute("Object", relativePath(projectFolder, Object));
+    writer.attribute("AlwaysVisible", boolText(AlwaysVisible));
+    if (!linkPano && (urlType == Html || urlType == ObjectFile))
+    {
+        writer.startElement("Emmbbeded");
+        writer.attribute("Position", embeddedPosition);
+        if (embeddedWidth != 0)
+            writer.attribute("Width", embeddedWidth);
+        if (embeddedHeight != 0)
+            writer.attribute("Height", embeddedHeight);
+        writer.endElement();
+    }
+    writer.startElement("Color");
+    writer.attribute("r", Color.red());
+    writer.attribute("g", Color.green());
+    writer.attribute("b", Color.blue());
+    writer.attribute("a", Color.alpha());
+    writer.endElement();
     for (const QPointF& p : Point)
     {
-        QDomElement point = document.createElement("Point");
-        point.setAttribute("x", p.x());
-        point.setAttribute("y", p.y());
-        e.appendChild(point);
+        writer.startElement("Point");
+        writer.attribute("x", p.x());
+        writer.attribute("y", p.y());
+        writer.endElement();
     }
-    parent.appendChild(e);
+    writer.endElement();
 }
 
-void ORTPano::save(const QDir& projectFolder, QDomDocument& document, QDomElement& parent) const
+void ORTPano::save(const QDir& projectFolder, ProjectXmlWriter& writer) const
 {
-    QDomElement e = document.createElement("Pano");
-    e.setAttribute("File", relativePath(projectFolder, File));
-    e.setAttribute("HFov", HFov);
-    e.setAttribute("VFov", VFov);
-    e.setAttribute("Phi", Phi);
-    e.setAttribute("StartYaw", StartYaw);
-    e.setAttribute("StartPitch", StartPitch);
-    e.setAttribute("StartFov", StartFov);
-    e.setAttribute("MinFov", MinFov);
-    e.setAttribute("MaxFov", MaxFov);
-    e.setAttribute("FaceWidth", FaceWidth);
-    e.setAttribute("MaxPreviewSize", MaxPreviewSize);
-    e.setAttribute("JpegQuality", JpegQuality);
+    writer.startElement("Pano");
+    writer.attribute("File", relativePath(projectFolder, File));
+    writer.attribute("HFov", HFov);
+    writer.attribute("VFov", VFov);
+    writer.attribute("Phi", Phi);
+    writer.attribute("StartYaw", StartYaw);
+    writer.attribute("StartPitch", StartPitch);
+    writer.attribute("StartFov", StartFov);
+    writer.attribute("MinFov", MinFov);
+    writer.attribute("MaxFov", MaxFov);
+    writer.attribute("FaceWidth", FaceWidth);
+    writer.attribute("MaxPreviewSize", MaxPreviewSize);
+    writer.attribute("JpegQuality", JpegQuality);
     if (!Name.isEmpty())
-        e.setAttribute("Name", text(Name));
+        writer.attribute("Name", Name);
     if (!nadirFile.isEmpty())
     {
         // The nadir path is stored as held (absolute), not made relative.
-        QDomElement nadir = document.createElement("Nadir");
-        nadir.setAttribute("File", text(nadirFile));
-        nadir.setAttribute("Scale", nadirScale);
-        e.appendChild(nadir);
+        writer.startElement("Nadir");
+        writer.attribute("File", nadirFile);
+        writer.attribute("Scale", nadirScale);
+        writer.endElement();
     }
     for (const ORTSpot* spot : spots)
-        spot->save(projectFolder, document, e);
+        spot->save(projectFolder, writer);
     for (const QPointF& flare : lensflares)
     {
-        QDomElement f = document.createElement("Lensflare");
-        f.setAttribute("x", flare.x());
-        f.setAttribute("y", flare.y());
-        e.appendChild(f);
+        writer.startElement("Lensflare");
+        writer.attribute("x", flare.x());
+        writer.attribute("y", flare.y());
+        writer.endElement();
     }
-    parent.appendChild(e);
+    writer.endElement();
 }
 
-void ORTProject::save(const QDir& projectFolder, QDomDocument& document, QDomElement& parent)
+void ORTProject::save(const QDir& projectFolder, ProjectXmlWriter& writer)
 {
     for (int i = 0; i < panos.size(); ++i)
         panos[i]->index = i;
-    QDomElement e = document.createElement("Project");
-    e.setAttribute("Html", text(Html));
+    writer.startElement("Project");
+    writer.attribute("Html", Html);
     if (First && panos.contains(First))
-        e.setAttribute("First", First->index);
-    e.setAttribute("EmbedXml", boolText(EmbedXml));
-    e.setAttribute("Embed", boolText(Embed));
-    e.setAttribute("Navigation", boolText(Navigation));
-    e.setAttribute("FullScreenButton", boolText(FullScreenButton));
-    e.setAttribute("AutoRotation", boolText(AutoRotation));
+        writer.attribute("First", First->index);
+    writer.attribute("EmbedXml", boolText(EmbedXml));
+    writer.attribute("Embed", boolText(Embed));
+    writer.attribute("Navigation", boolText(Navigation));
+    writer.attribute("FullScreenButton", boolText(FullScreenButton));
+    writer.attribute("AutoRotation", boolText(AutoRotation));
     if (PanoList)
     {
-        QDomElement list = document.createElement("PanoList");
-        list.setAttribute("Position", panoListPosition);
-        e.appendChild(list);
+        writer.startElement("PanoList");
+        writer.attribute("Position", panoListPosition);
+        writer.endElement();
     }
     if (!logoFile.isEmpty())
     {
-        QDomElement logo = document.createElement("Logo");
-        logo.setAttribute("File", relativePath(projectFolder, logoFile));
-        logo.setAttribute("Link", text(logoLink));
-        logo.setAttribute("Position", logoPosition);
-        e.appendChild(logo);
+        writer.startElement("Logo");
+        writer.attribute("File", relativePath(projectFolder, logoFile));
+        writer.attribute("Link", logoLink);
+        writer.attribute("Position", logoPosition);
+        writer.endElement();
     }
     for (const ORTPano* pano : panos)
-        pano->save(projectFolder, document, e);
-    parent.appendChild(e);
+        pano->save(projectFolder, writer);
+    writer.endElement();
 }

@@ -1,6 +1,7 @@
 // Runs main's function with checks posted into its event loop: the application
-// object, the main window's form, actions, help texts and title, the file-open
-// redirection, and the order of shutdown. The checks end the loop with exit(7).
+// object, the signal set-up, the main window's form, actions, help texts and
+// title, the file-open redirection, and the order of shutdown. The checks end
+// the loop with exit(7).
 #include "app/OrbistoTour.h"
 #include "app/QApplicationORT.h"
 #include "app/RunApplication.h"
@@ -23,6 +24,7 @@
 #include <QWhatsThis>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -74,6 +76,7 @@ class AppStartup : public QObject {
     Q_OBJECT
 private slots:
     void applicationOwnsCacheAndWindow();
+    void fileSizeSignalIgnored();
     void formMenusAndToolBar();
     void shortcutsTriggerTheirActions();
     void iconsAndHelpTexts();
@@ -96,6 +99,15 @@ void AppStartup::applicationOwnsCacheAndWindow()
     QCOMPARE(translators.size(), 2);
     for (QTranslator* t : translators)
         QVERIFY(t->isEmpty());
+}
+
+// main started with SIGXFSZ at its default action; main's function ignores
+// it, so a write past the file-size limit fails instead of ending the program.
+void AppStartup::fileSizeSignalIgnored()
+{
+    struct sigaction action {};
+    QCOMPARE(sigaction(SIGXFSZ, nullptr, &action), 0);
+    QVERIFY(action.sa_handler == SIG_IGN);
 }
 
 void AppStartup::formMenusAndToolBar()
@@ -311,6 +323,7 @@ Q_COREAPP_STARTUP_FUNCTION(postChecks)
 int main(int argc, char** argv)
 {
     Q_INIT_RESOURCE(OrbistoTour);
+    std::signal(SIGXFSZ, SIG_DFL);
     const int result = runApplication(argc, argv);
     bool ok = true;
     auto expect = [&ok](bool condition, const char* what) {

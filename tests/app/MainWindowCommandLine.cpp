@@ -33,7 +33,7 @@ bool WriteProject(const QByteArray& path, const QString& picture, int count)
         positions << QPoint(10 + 40 * i, 10);
     }
     const QString folder = QFileInfo(QFile::decodeName(path)).absolutePath();
-    const QByteArray bytes = ProjectFile::buildDocument(project, QDir(folder), positions).toByteArray(1);
+    const QByteArray bytes = ProjectFile::buildDocument(project, QDir(folder), positions);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return false;

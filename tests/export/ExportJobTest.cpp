@@ -25,9 +25,12 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -407,21 +410,25 @@ TEST(ExportJob, FailureRows)
              QDir(t.folder).removeRecursively();
              Put(t.folder, "file");
          },
-         [](Tour& t) { return "Can't create sub directory : " + t.folder; }, 765},
+         [](Tour& t) { return "Can't create sub directory : " + t.folder + "\nFile exists"; }, 765},
         {"non-empty folder named tour.xml", false, false, [](Tour& t) { Put(t.folder + "/tour.xml/x", "x"); },
-         [](Tour& t) { return "Can't remove  " + t.folder + "/tour.xml "; }, 776},
+         [](Tour& t) { return "Can't remove  " + t.folder + "/tour.xml \nIs a directory"; }, 776},
         {"missing logo, embedded", true, true, [](Tour& t) { QFile::remove(t.logo); },
          [](Tour& t) { return "Can't open file: " + t.logo; }, 813},
         {"missing logo, copied", true, false, [](Tour& t) { QFile::remove(t.logo); },
          [](Tour& t) { return "Can't copy " + t.logo + " to " + t.folder + "/tourdata/graphics/logo.png"; }, 880},
         {"file named tourdata", true, false, [](Tour& t) { Put(t.folder + "/tourdata", "x"); },
-         [](Tour& t) { return "Can't create sub directory : " + t.folder + "/tourdata/graphics"; }, 838},
+         [](Tour& t) { return "Can't create sub directory : " + t.folder + "/tourdata\nFile exists"; }, 838},
+        {"file named tourdata/graphics", true, false, [](Tour& t) { Put(t.folder + "/tourdata/graphics", "x"); },
+         [](Tour& t) { return "Can't create sub directory : " + t.folder + "/tourdata/graphics\nFile exists"; },
+         838},
         {"folder at a data file", true, false, [](Tour& t) { Put(t.folder + "/tourdata/graphics/logo.png/x", "x"); },
-         [](Tour& t) { return "Can't remove  " + t.folder + "/tourdata/graphics/logo.png "; }, 849},
+         [](Tour& t) { return "Can't remove  " + t.folder + "/tourdata/graphics/logo.png \nIs a directory"; }, 849},
         {"output path a folder", true, false, [](Tour& t) { QDir().mkpath(t.output); },
-         [](Tour& t) { return "Can't create file: " + t.output; }, 902},
+         [](Tour& t) { return "Can't create file: " + t.output + "\nFilename refers to a directory"; }, 902},
         {"folder named tour.html", true, false, [](Tour& t) { QDir().mkpath(t.folder + "/tour.html"); },
-         [](Tour& t) { return "Can't create file: " + t.folder + "/tour.html"; }, 945},
+         [](Tour& t) { return "Can't create file: " + t.folder + "/tour.html\nFilename refers to a directory"; },
+         945},
     };
     int n = 0;
     for (const FailureRow& row : rows)
@@ -444,9 +451,118 @@ TEST(ExportJob, FailureRows)
         // A folder that cannot be made stops the run before the pictures:
         // no progress after the tour document's.
         if (row.line == 765 || row.line == 838)
+        {
             EXPECT_EQ(tour.values, QVector<int>({1}));
+        }
         for (ORTPano* pano : tour.project.panos)
             EXPECT_EQ(pano->StartPitch, 80);
+    }
+}
+
+struct Combination
+{
+    bool embedXml, embed;
+};
+const Combination kCombinations[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+
+std::string Name(const Combination& c)
+{
+    return "EmbedXml " + std::to_string(c.embedXml) + " Embed " + std::to_string(c.embed);
+}
+
+// A read-only file system on the folder while the object lives.
+class ReadOnlyMount
+{
+public:
+    explicit ReadOnlyMount(const QString& folder) : path(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        mounted = mount("tmpfs", path.constData(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+        if (!mounted)
+            error = std::strerror(errno);
+    }
+    ~ReadOnlyMount()
+    {
+        if (mounted)
+            umount2(path.constData(), MNT_DETACH);
+    }
+    bool mounted = false;
+    std::string error;
+
+private:
+    QByteArray path;
+};
+
+// An output folder that exists and can't be written fails in every
+// combination before the first picture's progress step, with the system's
+// reason, naming the first file the run would write there. Root writes past
+// permission bits, so a read-only mount stands for such a folder.
+TEST(ExportJob, ReadOnlyOutputFailsBeforeThePictures)
+{
+    const QString readOnly = Temp() + "/readonly";
+    const ReadOnlyMount output(readOnly);
+    if (!output.mounted)
+        GTEST_SKIP() << "no read-only tmpfs can be mounted (" << output.error << "); mounting needs root";
+    int n = 0;
+    for (const Combination c : kCombinations)
+    {
+        SCOPED_TRACE(Name(c));
+        Tour tour(64, QString("readonly%1").arg(n++));
+        tour.job.outputPath = readOnly + "/tour.swf";
+        tour.run(c.embedXml, c.embed);
+        const QString file = readOnly + (c.embedXml ? "/tour.swf" : "/tour.xml");
+        EXPECT_EQ(tour.error(), "Can't create file: " + file + "\nRead-only file system");
+        EXPECT_EQ(tour.job.errorWhere, kWhere + (c.embedXml ? "902" : "765"));
+        EXPECT_EQ(tour.values, QVector<int>({1}));
+    }
+
+    // Only the data folder read-only: the runs that copy data fail at once,
+    // the others need no data folder.
+    for (const Combination c : kCombinations)
+    {
+        SCOPED_TRACE(Name(c));
+        Tour tour(64, QString("readonly%1").arg(n++));
+        const ReadOnlyMount data(tour.folder + "/tourdata");
+        ASSERT_TRUE(data.mounted) << data.error;
+        tour.run(c.embedXml, c.embed);
+        if (c.embed)
+        {
+            EXPECT_EQ(tour.error(), "");
+            EXPECT_TRUE(ReadSwf(tour.output).ok);
+            continue;
+        }
+        EXPECT_EQ(tour.error(), "Can't create sub directory : " + tour.folder + "/tourdata\nRead-only file system");
+        EXPECT_EQ(tour.job.errorWhere, kWhere + "838");
+        EXPECT_EQ(tour.values, QVector<int>({1}));
+    }
+}
+
+// An output path under a file fails at once in every combination; a missing
+// output folder is made in every combination.
+TEST(ExportJob, OutputUnderAFileFailsBeforeThePicturesAndMissingFoldersAreMade)
+{
+    int n = 0;
+    for (const Combination c : kCombinations)
+    {
+        SCOPED_TRACE(Name(c));
+        Tour tour(64, QString("underfile%1").arg(n++));
+        ASSERT_TRUE(Put(tour.folder + "/file", "x"));
+        tour.job.outputPath = tour.folder + "/file/out/tour.swf";
+        tour.run(c.embedXml, c.embed);
+        EXPECT_EQ(tour.error(), "Can't create sub directory : " + tour.folder + "/file/out\nNot a directory");
+        EXPECT_EQ(tour.job.errorWhere, kWhere + "765");
+        EXPECT_EQ(tour.values, QVector<int>({1}));
+        EXPECT_EQ(Tree(tour.folder), QStringList({"file"}));
+    }
+    for (const Combination c : kCombinations)
+    {
+        SCOPED_TRACE(Name(c));
+        Tour tour(64, QString("missing%1").arg(n++));
+        tour.job.outputPath = tour.folder + "/new/deeper/tour.swf";
+        tour.run(c.embedXml, c.embed);
+        EXPECT_EQ(tour.error(), "");
+        EXPECT_TRUE(ReadSwf(tour.job.outputPath).ok);
+        EXPECT_EQ(QFileInfo::exists(tour.folder + "/new/deeper/tourdata/tour0/preview.jpg"), !c.embed);
     }
 }
 
@@ -477,7 +593,8 @@ TEST(ExportJob, StagePicturesGoneAndSwfResourceFailures)
         QObject::connect(&tour.job, &THExportFlash::setProgressValue, [](int v) { if (v == 15) DeleteStagePictures(); });
         tour.run(true, false);
         EXPECT_TRUE(tour.error().startsWith("Can't copy " + StageFolderPrefix())) << tour.error().toStdString();
-        EXPECT_TRUE(tour.error().endsWith("/tour0_0.jpg to " + tour.folder + "/tourdata/tour0/0.jpg"))
+        EXPECT_TRUE(tour.error().endsWith("/tour0_0.jpg to " + tour.folder + "/tourdata/tour0/0.jpg\n"
+                                          "Source file does not exist."))
             << tour.error().toStdString();
         EXPECT_EQ(tour.job.errorWhere, kWhere + "870");
     }

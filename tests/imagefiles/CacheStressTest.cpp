@@ -1,6 +1,7 @@
 // Threads locking and unlocking many pictures at once under a small memory
 // limit, while another thread makes and drops second descriptions of the same
-// files: every locked picture has the asked size, depth and colour.
+// files: every locked picture has the asked size, depth and colour. The limit
+// read while another thread sets it.
 #include "CacheTestSupport.h"
 
 #include <atomic>
@@ -114,5 +115,35 @@ TEST_F(CacheStressTest, RandomLocksFromNineThreads)
     EXPECT_LE(cache->MemoryUsed(), int64_t(1) << 20) << "unlocked versions over the limit";
     // The purge measures through the items' running counters.
     EXPECT_EQ(cache->MemoryCounted(), cache->MemoryUsed());
+}
+
+// The limit read on one thread while another sets it: every value read is one
+// that was set, and under ThreadSanitizer the getter and the setter share the
+// cache's lock.
+TEST_F(CacheStressTest, LimitReadWhileSet)
+{
+    constexpr int kRounds = 20000;
+    std::atomic<int> ready{0};
+    auto start = [&] {
+        ++ready;
+        while (ready.load() < 2)
+            std::this_thread::yield();
+    };
+    std::thread setter([&] {
+        start();
+        for (int i = 0; i < kRounds; ++i)
+            cache->SetMemoryLimit(i % 2 ? 7 : 9);
+    });
+    int strange = 0;
+    start();
+    for (int i = 0; i < kRounds; ++i)
+    {
+        const int limit = cache->MemoryLimit();
+        if (limit != 256 && limit != 7 && limit != 9)
+            ++strange;
+    }
+    setter.join();
+    EXPECT_EQ(strange, 0);
+    EXPECT_EQ(cache->MemoryLimit(), 7);
 }
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QDomNamedNodeMap>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <random>
 
@@ -34,6 +36,25 @@ QString CanonicalText(const QDomDocument& document)
     if (!document.documentElement().isNull())
         canonical(document.documentElement(), 0, &out);
     return out;
+}
+
+QByteArray AttributesSorted(const QByteArray& document)
+{
+    static const QRegularExpression tag(R"(^(\s*<\w+)((?: \w+="[^"]*")*)(/?>)$)");
+    static const QRegularExpression attribute(R"( \w+="[^"]*")");
+    QStringList lines = QString::fromUtf8(document).split('\n');
+    for (QString& line : lines)
+    {
+        const QRegularExpressionMatch m = tag.match(line);
+        if (!m.hasMatch())
+            continue;
+        QStringList attributes;
+        for (auto it = attribute.globalMatch(m.captured(2)); it.hasNext();)
+            attributes << it.next().captured();
+        attributes.sort();
+        line = m.captured(1) + attributes.join("") + m.captured(3);
+    }
+    return lines.join('\n').toUtf8();
 }
 
 QDomDocument ParseDocument(const QByteArray& bytes)

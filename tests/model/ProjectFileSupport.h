@@ -1,6 +1,6 @@
-// Helpers for the project-file tests: a canonical text of a document (Qt 5
-// seeds QDom's attribute order per run, so documents are compared with their
-// attributes sorted) and the fixture folders.
+// Helpers for the project-file tests: canonical texts of a document (its
+// attributes sorted, to compare documents whatever their attribute order) and
+// the fixture folders.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +11,9 @@
 // Every element with its attributes sorted by name, one per line, indented by
 // depth; texts outside attributes are ignored (the format has none).
 QString CanonicalText(const QDomDocument& document);
+// The document's lines with each start tag's attributes sorted, their bytes
+// kept: compares what two writers made of one document whatever the order.
+QByteArray AttributesSorted(const QByteArray& document);
 // Parses bytes (no namespace processing); a null document when not XML.
 QDomDocument ParseDocument(const QByteArray& bytes);
 // The bytes of a file.

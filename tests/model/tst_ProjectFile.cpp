@@ -1,7 +1,7 @@
 // The project file: a full round trip field by field, the reading rules as a
 // table of small files, the mended faults (numeric texts that are not links,
-// missing pictures, characters XML can't carry, failed writes) and the
-// document steps.
+// missing pictures, characters XML can't carry or forbids, failed writes), the
+// writer's order and bytes in every process, and the document steps.
 #include "ModelTestSupport.h"
 #include "PanoFixtures.h"
 #include "ProjectFileSupport.h"
@@ -67,8 +67,7 @@ bool Save(ORTProject& project, const QString& path, const QVector<QPoint>& posit
     QVector<QPoint> points = positions;
     while (points.size() < project.panos.size())
         points.append(QPoint(10 * points.size(), 5));
-    const QDomDocument document =
-        ProjectFile::buildDocument(project, QFileInfo(path).absoluteDir(), points);
+    const QByteArray document = ProjectFile::buildDocument(project, QFileInfo(path).absoluteDir(), points);
     QString error;
     if (!ProjectFile::writeDocument(document, path, &error))
     {
@@ -95,6 +94,40 @@ std::unique_ptr<ORTProject> Open(const QString& path, QStringList* skipped = nul
     QStringList local;
     return std::make_unique<ORTProject>(QFileInfo(path).absoluteDir(), ProjectFile::projectElement(document),
                                         skipped ? skipped : &local);
+}
+
+// The text's code points as UTF-16 or UTF-32 (width 2 or 4) in either byte
+// order, after a byte order mark; code points above U+FFFF become surrogate
+// pairs in UTF-16. Code points are taken as given, valid or not.
+QByteArray Encoded(const QVector<uint32_t>& points, int width, bool big)
+{
+    QVector<uint32_t> units{0xFEFF};
+    for (const uint32_t p : points)
+    {
+        if (width == 2 && p > 0xFFFF && p <= 0x10FFFF)
+            units << 0xD800 + ((p - 0x10000) >> 10) << 0xDC00 + ((p - 0x10000) & 0x3FF);
+        else
+            units << p;
+    }
+    QByteArray bytes;
+    for (const uint32_t u : units)
+        for (int k = 0; k < width; ++k)
+            bytes += char(u >> (8 * (big ? width - 1 - k : k)));
+    return bytes;
+}
+
+// A project file whose "Html" holds the given code points between "a" and "b".
+QVector<uint32_t> HtmlHolding(const QVector<uint32_t>& inner)
+{
+    QVector<uint32_t> points;
+    for (const QChar c : QString::fromUtf8(ProjectXml("Html=\"a@b\"", "")))
+    {
+        if (c == '@')
+            points << inner;
+        else
+            points << c.unicode();
+    }
+    return points;
 }
 
 // QCOMPARE compares doubles and points fuzzily; the file must keep them exactly.
@@ -316,10 +349,10 @@ private slots:
         QCOMPARE(unlinked->ZoomIn, false);
         QVERIFY(reopened->panos[0]->nadirPicture);
 
-        // Save, load, save: the same document.
+        // Save, load, save: the same bytes.
         const QString again = TourFolder() + "/again.ort";
         QVERIFY(Save(*reopened, again, read));
-        QCOMPARE(CanonicalText(ParseDocument(ReadBytes(again))), CanonicalText(ParseDocument(bytes)));
+        QCOMPARE(ReadBytes(again), bytes);
     }
 
     void roundTripAsymmetries()
@@ -526,6 +559,93 @@ private slots:
         QVERIFY(!p.nextSiblingElement().hasChildNodes());
     }
 
+    // One project saved by two processes (their hash seeds differ): the same
+    // bytes, every element's attributes in the order the writer sets them,
+    // and otherwise what the DOM library writes for that document (indent,
+    // empty-element tags, escaping, number forms).
+    void sameBytesFromEveryProcessInTheWritersOrder()
+    {
+        const QString folder = FixtureFolder() + "/helper";
+        QByteArray first;
+        for (const char* seed : {"1", "2"})
+        {
+            QProcess helper;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QT_HASH_SEED", seed);
+            helper.setProcessEnvironment(environment);
+            helper.start(SAVE_PROJECT_HELPER, {folder});
+            QVERIFY(helper.waitForFinished(60000));
+            QVERIFY2(helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0,
+                     helper.readAllStandardError().constData());
+            const QByteArray bytes = ReadBytes(folder + "/project.ort");
+            if (first.isEmpty())
+                first = bytes;
+            QCOMPARE(bytes, first);
+        }
+        const QString expected = QString::fromUtf8(
+            "<OrbistoTour>\n"
+            " <Project Html=\"page.html\" First=\"1\" EmbedXml=\"false\" Embed=\"true\" Navigation=\"true\""
+            " FullScreenButton=\"false\" AutoRotation=\"true\">\n"
+            "  <PanoList Position=\"3\"/>\n"
+            "  <Logo File=\"media/logo.png\" Link=\"https://example.org/?a=1&amp;b=&quot;2&quot;\" Position=\"6\"/>\n"
+            "  <Pano File=\"sphere.jpg\" HFov=\"360\" VFov=\"180\" Phi=\"0\" StartYaw=\"12.5\""
+            " StartPitch=\"-3.2999999999999998\" StartFov=\"75\" MinFov=\"5\" MaxFov=\"170\" FaceWidth=\"1024\""
+            " MaxPreviewSize=\"800\" JpegQuality=\"9\""
+            " Name=\"Hall &quot;A&quot; &lt;1> &amp; ]]&gt; tab&#x9;here&#xa;next\">\n"
+            "   <Nadir File=\"%1/nadir.jpg\" Scale=\"0.34999999999999998\"/>\n"
+            "   <Spot Link=\"1\" Yaw=\"20.100000000000001\" Fov=\"70\" ZoomIn=\"false\" Tooltip=\"to the garden\""
+            " AlwaysVisible=\"true\">\n"
+            "    <Color r=\"10\" g=\"20\" b=\"30\" a=\"40\"/>\n"
+            "    <Point x=\"0.10000000000000001\" y=\"0.40000000000000002\"/>\n"
+            "    <Point x=\"0.20000000000000001\" y=\"0.40000000000000002\"/>\n"
+            "    <Point x=\"0.20000000000000001\" y=\"0.5\"/>\n"
+            "   </Spot>\n"
+            "   <Spot Link=\"https://example.org/a b\" UrlType=\"1\" Tooltip=\"\" Object=\"media/arrow.png\""
+            " AlwaysVisible=\"false\">\n"
+            "    <Color r=\"255\" g=\"255\" b=\"255\" a=\"255\"/>\n"
+            "    <Point x=\"0.59999999999999998\" y=\"0.5\"/>\n"
+            "   </Spot>\n"
+            "   <Spot Link=\"&lt;b>Hall&lt;/b>&#xd;&#xa;'quoted'\" UrlType=\"2\" Tooltip=\"\""
+            " AlwaysVisible=\"true\">\n"
+            "    <Emmbbeded Position=\"5\" Width=\"300\"/>\n"
+            "    <Color r=\"255\" g=\"255\" b=\"255\" a=\"255\"/>\n"
+            "    <Point x=\"0.29999999999999999\" y=\"0.5\"/>\n"
+            "    <Point x=\"0.40000000000000002\" y=\"0.5\"/>\n"
+            "    <Point x=\"0.40000000000000002\" y=\"0.59999999999999998\"/>\n"
+            "   </Spot>\n"
+            "   <Spot Link=\"media/movie.swf\" UrlType=\"3\" Tooltip=\"\" AlwaysVisible=\"true\">\n"
+            "    <Emmbbeded Position=\"8\"/>\n"
+            "    <Color r=\"255\" g=\"255\" b=\"255\" a=\"255\"/>\n"
+            "    <Point x=\"0.69999999999999996\" y=\"0.5\"/>\n"
+            "    <Point x=\"0.80000000000000004\" y=\"0.5\"/>\n"
+            "    <Point x=\"0.80000000000000004\" y=\"0.59999999999999998\"/>\n"
+            "   </Spot>\n"
+            "   <Lensflare x=\"0.33333333333333331\" y=\"0.20000000000000001\"/>\n"
+            "   <Lensflare x=\"0.75\" y=\"9.9999999999999995e-08\"/>\n"
+            "  </Pano>\n"
+            "  <Pano File=\"media/partial.jpg\" HFov=\"120.5\" VFov=\"40.25\" Phi=\"-1.5\" StartYaw=\"0\""
+            " StartPitch=\"0\" StartFov=\"90\" MinFov=\"5\" MaxFov=\"170\" FaceWidth=\"300\""
+            " MaxPreviewSize=\"640\" JpegQuality=\"10\"/>\n"
+            " </Project>\n"
+            " <Gfx>\n"
+            "  <Point x=\"10\" y=\"10\"/>\n"
+            "  <Point x=\"-80\" y=\"7\"/>\n"
+            " </Gfx>\n"
+            "</OrbistoTour>\n")
+            .arg(folder);
+        QCOMPARE(QString::fromUtf8(first), expected);
+        QCOMPARE(AttributesSorted(ParseDocument(first).toByteArray(1)), AttributesSorted(first));
+
+        ORTProject empty;
+        const QByteArray bytes = ProjectFile::buildDocument(empty, QDir(folder), {});
+        QCOMPARE(bytes, QByteArray("<OrbistoTour>\n"
+                                   " <Project Html=\"\" EmbedXml=\"true\" Embed=\"false\" Navigation=\"false\""
+                                   " FullScreenButton=\"false\" AutoRotation=\"false\"/>\n"
+                                   " <Gfx/>\n"
+                                   "</OrbistoTour>\n"));
+        QCOMPARE(AttributesSorted(ParseDocument(bytes).toByteArray(1)), AttributesSorted(bytes));
+    }
+
     void numericTextsStayTextUnlessLinked()
     {
         ORTProject project;
@@ -635,6 +755,55 @@ private slots:
         QCOMPARE(back->Html, QString("p.html"));
     }
 
+    // Code points XML forbids, in the encodings that can carry them past the
+    // parsers' decoding: refused like any malformed file, nothing opened.
+    // Valid text outside the BMP opens and survives a save.
+    void forbiddenCodePointsAreRefused()
+    {
+        struct Case
+        {
+            const char* name;
+            QVector<uint32_t> inner;
+            int width;
+            bool big;
+            int column;  // of the bad code point; 0 when the file opens
+        };
+        const Case cases[] = {
+            {"UTF-16 unpaired high surrogate", {0xD800, 'x'}, 2, false, 18},
+            {"UTF-16 unpaired low surrogate", {0xDC00}, 2, true, 18},
+            {"UTF-16 high surrogate at the end", {0xD83D}, 2, false, 18},
+            {"UTF-32 past U+10FFFF", {0x110000}, 4, false, 18},
+            {"UTF-32 far past U+10FFFF", {0x7FFFFFFF}, 4, true, 18},
+            {"UTF-32 surrogate", {0xDFFF}, 4, false, 18},
+            {"UTF-16 pair", {0x1F600, 0xE9}, 2, true, 0},
+            {"UTF-32 last code point", {0x10FFFF}, 4, false, 0},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            const QString path =
+                writeProject(QString("encoding%1.ort").arg(n++), Encoded(HtmlHolding(c.inner), c.width, c.big));
+            QString error;
+            std::unique_ptr<ORTProject> project = Open(path, nullptr, &error);
+            if (c.column == 0)
+            {
+                QVERIFY2(project, qPrintable(QString(c.name) + ": " + error));
+                QString html = "a";
+                for (const uint32_t p : c.inner)
+                    html += QString::fromUcs4(&p, 1);
+                QCOMPARE(project->Html, html + "b");
+                QVERIFY(Save(*project, path + ".again.ort"));
+                QCOMPARE(Open(path + ".again.ort")->Html, project->Html);
+                continue;
+            }
+            QVERIFY2(!project, c.name);
+            QCOMPARE(error, QString("Can't read project file: %1\nNot well-formed XML: Encountered incorrectly "
+                                    "encoded content. (line 2, column %2).")
+                                .arg(path)
+                                .arg(c.column));
+        }
+    }
+
     void saveOntoFolderReportsIt()
     {
         const QString folder = TourFolder() + "/afolder.ort";
@@ -666,8 +835,8 @@ private slots:
         big.addPano(new ORTPano(m_sphere1));
         for (int i = 0; i < 400; ++i)
             big.panos[0]->addSpot(Poly({QPointF(i / 400.0, 0.5)}))->setTooltip(QString(40, 'x'));
-        const QDomDocument document = ProjectFile::buildDocument(big, folder, {QPoint(0, 0)});
-        QVERIFY(document.toByteArray(1).size() > 16384);
+        const QByteArray document = ProjectFile::buildDocument(big, folder, {QPoint(0, 0)});
+        QVERIFY(document.size() > 16384);
 
         rlimit old{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);

@@ -100,8 +100,8 @@ private:
         // huge board, which only makes the run slow under the sanitizers).
         if (positions.size() > 1000)
             return Outcome::Opened;
-        const QDomDocument again = ProjectFile::buildDocument(project, QFileInfo(path).absoluteDir(), positions);
-        const bool readable = !ParseDocument(again.toByteArray(1)).isNull();
+        const QByteArray again = ProjectFile::buildDocument(project, QFileInfo(path).absoluteDir(), positions);
+        const bool readable = !ParseDocument(again).isNull();
         [&] { QVERIFY2(readable, qPrintable(label)); }();
         return Outcome::Opened;
     }

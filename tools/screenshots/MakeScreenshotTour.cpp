@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     door->setColor(QColor(255, 255, 255, 110), true, true);
 
     const QVector<QPoint> positions{{20, 20}, {220, 20}, {420, 20}};
-    const QDomDocument document = ProjectFile::buildDocument(project, folder, positions);
+    const QByteArray document = ProjectFile::buildDocument(project, folder, positions);
     QString error;
     if (!ProjectFile::writeDocument(document, folder.filePath("tour.ort"), &error)) {
         std::fprintf(stderr, "make_screenshot_tour: %s\n", qPrintable(error));
