@@ -1,9 +1,10 @@
-// Panoramas for the export's tests: the picture cache they need, two picture
-// files, a 2:1 one for full spheres and a 3:1 one for partials, and
+// Panoramas for the export's tests: the application and the picture cache
+// they need, two picture files, a 2:1 one for full spheres and a 3:1 one for partials, and
 // colour-coded pictures of any size for the tiles.
 #pragma once
 
 #include "PanoFixtures.h"
+#include "StandIns.h"
 
 #include "imagefiles/ImageDefCache2.h"
 #include "model/ORTPano.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPolygonF>
 
@@ -39,6 +41,27 @@ inline QString PartialPicture()
     static const QString file = WritePicture("partial.jpg", 300, 100);
     return file;
 }
+
+// The application a whole export needs, with the viewer stand-ins registered
+// and zlib given to the SWF container; register once per test program:
+// ::testing::AddGlobalTestEnvironment(new ExportAppEnvironment).
+class ExportAppEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "export-test";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        RegisterStandIns();
+        InstallZlib();
+    }
+    void TearDown() override { app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> app;
+};
 
 // A colour-coded equirectangular JPEG: red runs left to right, green top to
 // bottom, blue in 64-pixel checks, so that a misplaced tile shows.

@@ -4,42 +4,20 @@
 // also under ThreadSanitizer).
 #include "ExportFixtures.h"
 #include "JobDoubles.h"
-#include "StandIns.h"
 
 #include "export/THExportFlash.h"
 #include "model/CubeFace.h"
 #include "model/ORTProject.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace
 {
-class AppEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "ExportThreadsTest";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-        RegisterStandIns();
-        InstallZlib();
-    }
-    void TearDown() override { app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app;
-};
-
-::testing::Environment* const kApp = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+::testing::Environment* const kApp = ::testing::AddGlobalTestEnvironment(new ExportAppEnvironment);
 ::testing::Environment* const kCache = ::testing::AddGlobalTestEnvironment(new CacheEnvironment);
 
 // Every file under folder, relative, with its bytes.
