@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -150,8 +149,8 @@ void RunOnThreads(int threadCount, int unitCount, Work work)
         }
     };
 
-    unsigned threads = threadCount > 0 ? static_cast<unsigned>(threadCount) : std::thread::hardware_concurrency();
-    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max(unitCount, 1))));
+    const unsigned threads =
+        std::min<unsigned>(RemapWorkers::Threads(threadCount), static_cast<unsigned>(std::max(unitCount, 1)));
     RemapWorkers::Run(threads - 1, guarded);
 
     if (failure) {

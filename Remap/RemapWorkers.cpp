@@ -153,3 +153,9 @@ void RemapWorkers::Run(unsigned helpers, const std::function<void()>& task)
     }
     Workers::Instance().Run(helpers, task);
 }
+
+unsigned RemapWorkers::Threads(int threadCount)
+{
+    const unsigned threads = threadCount > 0 ? static_cast<unsigned>(threadCount) : std::thread::hardware_concurrency();
+    return std::max(1u, threads);
+}

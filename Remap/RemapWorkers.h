@@ -17,4 +17,8 @@ namespace RemapWorkers
 // made.
 void Run(unsigned helpers, const std::function<void()>& task);
 
+// The threads a run asked for threadCount draws on, the caller's included:
+// threadCount itself, or one per core for 0 or less; at least 1.
+unsigned Threads(int threadCount);
+
 } // namespace RemapWorkers

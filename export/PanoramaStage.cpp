@@ -4,12 +4,17 @@
 #include "export/ExportLevels.h"
 #include "export/ExportProgress.h"
 #include "export/TiledLevels.h"
+#include "model/CubeFace.h"
 #include "model/LockedPicture.h"
 #include "model/ORTProject.h"
+#include "Remap/RemapWorkers.h"
 #include "ZImage/ZImage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -18,12 +23,16 @@ constexpr int kFaceCount = 6;
 constexpr int kWholePicture = 6;
 
 // Writes image as a JPEG at the panorama's quality into the folder and enters
-// it in map under the destination name.
+// it in map under the destination name; the entries under recording when
+// tiles are written on several threads.
 void writePicture(PanoramaStage& stage, const ZImage& image, const ORTPano& pano, const QString& name,
-                  const QString& destination, QMap<QString, QString>& map)
+                  const QString& destination, QMap<QString, QString>& map, std::mutex* recording = nullptr)
 {
     const QString path = stage.folder + "/" + name;
     image.Write(path.toUtf8().toStdString(), "jpg", pano.JpegQuality);
+    std::unique_lock<std::mutex> hold;
+    if (recording)
+        hold = std::unique_lock<std::mutex>(*recording);
     stage.written.insert(path);
     map.insert(destination, path);
 }
@@ -54,7 +63,21 @@ void writePreview(PanoramaStage& stage, ORTPano& pano)
     }
 }
 
-// The six faces; false when cancelled after one of them.
+// How many faces are made before their tiles are cut: as many as the threads
+// can cut side by side while their pixels fit kFacesBytes, in batches of equal
+// size; one at a time on one thread.
+constexpr int64_t kFacesBytes = int64_t(256) << 20;
+
+int facesAtOnce(int faceWidth, unsigned threads)
+{
+    const int64_t faceBytes = int64_t(faceWidth) * faceWidth * 3;
+    const int64_t fit = std::max<int64_t>(1, kFacesBytes / std::max<int64_t>(faceBytes, 1));
+    const int most = int(std::min<int64_t>({fit, kFaceCount, int64_t(threads)}));
+    const int batches = (kFaceCount + most - 1) / most;
+    return (kFaceCount + batches - 1) / batches;
+}
+
+// The six faces, each once single or cut into its levels; false when cancelled.
 bool writeFaces(PanoramaStage& stage, ORTPano& pano, int& progress)
 {
     const ExportLevels levels = fullSphereLevels(pano.FaceWidth, stage.project.Embed);
@@ -62,24 +85,34 @@ bool writeFaces(PanoramaStage& stage, ORTPano& pano, int& progress)
     pano.tileSize = levels.tileSize;
     const QString& key = pano.exportKey;
     const int w = pano.FaceWidth;
-    for (int f = 0; f < kFaceCount; ++f)
+    const bool single = levels.levelCount == 1;
+    const int threads = CubeFace::threadCount();
+    const int atOnce = facesAtOnce(w, RemapWorkers::Threads(threads));
+    std::mutex recording;
+    for (int first = 0; first < kFaceCount; first += atOnce)
     {
-        const std::unique_ptr<ZImage> face = lockedFace(pano, f, QSize(w, w));
-        if (levels.levelCount == 1)
+        std::vector<std::unique_ptr<ZImage>> faces;
+        std::vector<TiledPicture> cuts;
+        for (int f = first; f < std::min(first + atOnce, kFaceCount); ++f)
         {
-            writePicture(stage, *face, pano, QString("%1_%2.jpg").arg(key).arg(f), QString("%1/%2.jpg").arg(key).arg(f),
-                         stage.fileMap);
+            if (stage.cancel.load())
+                return false;
+            faces.push_back(lockedFace(pano, f, QSize(w, w)));
+            // A single face is one tile however large it is.
+            cuts.push_back({faces.back().get(), levels.levelCount, single ? w : levels.tileSize});
         }
-        else
-        {
-            cutTiledLevels(*face, levels.levelCount, levels.tileSize, [&](const ZImage& tile, int l, int r, int c) {
+        const auto write = [&](const ZImage& tile, int i, int l, int r, int c) {
+            const int f = first + i;
+            if (single)
+                writePicture(stage, tile, pano, QString("%1_%2.jpg").arg(key).arg(f),
+                             QString("%1/%2.jpg").arg(key).arg(f), stage.fileMap, &recording);
+            else
                 writePicture(stage, tile, pano, QString("%1_%2_%3_%4_%5.jpg").arg(key).arg(f).arg(l).arg(r).arg(c),
-                             QString("%1/%2/%3/%4_%5.jpg").arg(key).arg(f).arg(l).arg(r).arg(c), stage.fileMap);
-            });
-        }
-        if (stage.cancel.load())
+                             QString("%1/%2/%3/%4_%5.jpg").arg(key).arg(f).arg(l).arg(r).arg(c), stage.fileMap,
+                             &recording);
+        };
+        if (!cutTiledLevels(cuts, threads, stage.cancel, write, [&](int) { stage.progress.value(++progress); }))
             return false;
-        stage.progress.value(++progress);
     }
     return true;
 }
@@ -105,10 +138,13 @@ bool writePartial(PanoramaStage& stage, ORTPano& pano, int& progress)
             const LockedPicture picture(pano.picture, size, false);
             copy = std::make_unique<ZImage>(*picture.image());
         }
-        cutTiledLevels(*copy, levels.levelCount, levels.tileSize, [&](const ZImage& tile, int l, int r, int c) {
+        std::mutex recording;
+        const auto write = [&](const ZImage& tile, int, int l, int r, int c) {
             writePicture(stage, tile, pano, QString("%1_%2_%3_%4.jpg").arg(key).arg(l).arg(r).arg(c),
-                         QString("%1/%2/%3_%4.jpg").arg(key).arg(l).arg(r).arg(c), stage.fileMap);
-        });
+                         QString("%1/%2/%3_%4.jpg").arg(key).arg(l).arg(r).arg(c), stage.fileMap, &recording);
+        };
+        return cutTiledLevels({{copy.get(), levels.levelCount, levels.tileSize}}, CubeFace::threadCount(),
+                              stage.cancel, write, [&](int) { stage.progress.value(progress += 6); });
     }
     if (stage.cancel.load())
         return false;

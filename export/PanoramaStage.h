@@ -15,11 +15,15 @@
 //
 // Each face and a full sphere's preview are computed under the panorama's
 // mutex, so that a face run of the 3D preview on the same panorama waits.
+// Faces and tiles are written on the cube faces' threads (CubeFace::threadCount):
+// several faces are made before their tiles are cut side by side, as many as
+// the threads can use while their pixels stay within a fixed budget.
 //
 // Progress: 1 at the start, then per panorama its name as the label, +1 after
-// the preview and +6 after its pictures (+1 after each face of a full sphere).
-// The cancel flag is read after the preview and after each face or partial
-// picture; there the stage stops and returns false. Failures are thrown as
+// the preview and +6 after its pictures (+1 after each face of a full sphere),
+// in this order however the threads finish. The cancel flag is read after the
+// preview, before each face is made, before each tile and after each face or
+// partial picture; there the stage stops and returns false. Failures are thrown as
 // ZException; whatever the stage holds (face, copy, tile, locked picture) is
 // released on the way out. Files already written stay in the folder, and
 // every path written is in the written set, so the run moves only those.

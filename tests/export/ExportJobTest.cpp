@@ -41,25 +41,7 @@ void RegisterStandInsAgain() { Q_INIT_RESOURCE(krpano); }
 
 namespace
 {
-class AppEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "ExportJobTest";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-        RegisterStandIns();
-        InstallZlib();
-    }
-    void TearDown() override { app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app;
-};
-
-::testing::Environment* const kApp = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+::testing::Environment* const kApp = ::testing::AddGlobalTestEnvironment(new ExportAppEnvironment);
 ::testing::Environment* const kCache = ::testing::AddGlobalTestEnvironment(new CacheEnvironment);
 
 QString Temp() { return QDir::tempPath(); }

@@ -1,7 +1,7 @@
 // The export's panorama stage on real pictures: the level choice, the names
 // written and entered in the maps, the JPEG sizes and quality read back from
-// the files, tiles that reassemble into their level, progress and cancel, and
-// a failing write.
+// the files, tiles that reassemble into their level, progress and cancel
+// (also on several threads, label threads), and a failing write.
 #include "ExportFixtures.h"
 #include "imagekit/TestFiles.h"
 
@@ -10,6 +10,7 @@
 #include "export/ExportProgress.h"
 #include "export/PanoramaStage.h"
 #include "imagefiles/ImageDef.h"
+#include "model/CubeFace.h"
 #include "model/ORTProject.h"
 #include "ZImage/ZImage.h"
 
@@ -24,28 +25,6 @@ namespace
 {
 
 ::testing::Environment* const kCache = ::testing::AddGlobalTestEnvironment(new CacheEnvironment);
-
-// A colour-coded equirectangular JPEG: red runs left to right, green top to
-// bottom, blue in 64-pixel checks, so that a misplaced tile shows.
-QString CodedPicture(int W, int H)
-{
-    const QString path = FixtureFolder() + QString("/coded-%1x%2.jpg").arg(W).arg(H);
-    if (QFile::exists(path))
-        return path;
-    ZImage image(W, H, GFL_RGB, 8, false);
-    for (int y = 0; y < H; ++y)
-    {
-        uint8_t* p = image.getData(0, y);
-        for (int x = 0; x < W; ++x, p += 3)
-        {
-            p[0] = uint8_t(x * 255 / W);
-            p[1] = uint8_t(y * 255 / H);
-            p[2] = ((x / 64 + y / 64) % 2) ? 220 : 40;
-        }
-    }
-    image.Write(path.toStdString(), "jpeg", 12);
-    return path;
-}
 
 // Width and height from the JPEG's frame header; (0, 0) when there is none.
 QSize JpegSize(const QString& path)
@@ -348,24 +327,59 @@ TEST(PanoramaStage, Progress)
                                        "label coded-1000x500", "9", "15"}));
 }
 
-TEST(PanoramaStage, CancelAfterAFace)
+// The cube faces' thread setting for one scope.
+struct FaceThreads
 {
-    StageRun run;
-    ORTPano* pano = run.add(CodedPicture(2048, 1024), 1025);
-    ProgressLog log(run);
-    QObject::connect(&run.progress, &ExportProgress::setProgressValue, &run.progress,
-                     [&](int v) { run.cancel = run.cancel || v == 3; }, Qt::DirectConnection);
-    EXPECT_FALSE(run.run());
-    EXPECT_EQ(log.events, QStringList({"1", "label coded-2048x1024", "2", "3"}));
-    // Faces 0 and 1 with all their levels, nothing of face 2 onwards.
-    QStringList names{"tour0/preview.jpg"};
-    for (int f = 0; f < 2; ++f)
-        for (const char* tile : {"0/0_0", "1/0_0", "1/0_1", "1/1_0", "1/1_1"})
-            names << QString("tour0/%1/%2.jpg").arg(f).arg(tile);
-    EXPECT_EQ(run.fileMap.keys(), Sorted(names));
-    EXPECT_TRUE(run.byteMap.isEmpty());
-    EXPECT_EQ(pano->levelCount, 2);
-    run.expectWrittenIsFolder();
+    explicit FaceThreads(int threads) : saved(CubeFace::threadCount()) { CubeFace::setThreadCount(threads); }
+    ~FaceThreads() { CubeFace::setThreadCount(saved); }
+    const int saved;
+};
+
+QStringList FaceTiles(int face)
+{
+    QStringList names;
+    for (const char* tile : {"0/0_0", "1/0_0", "1/0_1", "1/1_0", "1/1_1"})
+        names << QString("tour0/%1/%2.jpg").arg(face).arg(tile);
+    return names;
+}
+
+// A cancel given when the first face is reported: on one thread nothing of
+// the next face is made; on four, no tile starts past those the other three
+// threads hold at that moment.
+TEST(PanoramaStage, CancelAtTheNextTile)
+{
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        const FaceThreads setting(threads);
+        StageRun run;
+        ORTPano* pano = run.add(CodedPicture(2048, 1024), 1025);
+        ProgressLog log(run);
+        int filesAtCancel = -1;
+        QObject::connect(&run.progress, &ExportProgress::setProgressValue, &run.progress,
+                         [&](int v) {
+                             if (v != 3)
+                                 return;
+                             run.cancel = true;
+                             filesAtCancel = QDir(run.folder).entryList({"*.jpg"}, QDir::Files).size();
+                         },
+                         Qt::DirectConnection);
+        EXPECT_FALSE(run.run());
+        EXPECT_EQ(log.events, QStringList({"1", "label coded-2048x1024", "2", "3"}));
+        const QStringList names = run.fileMap.keys();
+        const QStringList first = Sorted(FaceTiles(0) + QStringList{"tour0/preview.jpg"});
+        for (const QString& name : first)
+            EXPECT_TRUE(names.contains(name)) << name.toStdString();
+        if (threads == 1)
+        {
+            EXPECT_EQ(names, first);
+        }
+        EXPECT_LE(FolderNames(run.folder).size(), filesAtCancel + threads - 1);
+        EXPECT_LT(names.size(), 1 + 6 * 5);
+        EXPECT_TRUE(run.byteMap.isEmpty());
+        EXPECT_EQ(pano->levelCount, 2);
+        run.expectWrittenIsFolder();
+    }
 }
 
 TEST(PanoramaStage, FailingWriteGivesEverythingBack)
