@@ -302,7 +302,7 @@ void FrenchCatalogue::theCatalogueHoldsEveryText()
     QProcess update;
     update.setProcessChannelMode(QProcess::MergedChannels);
     update.start("bash", {ORT_SOURCE_DIR "/scripts/update-translations.sh", "--to", refreshed});
-    QVERIFY(update.waitForFinished(240000));  // within the test's own timeout
+    QVERIFY(update.waitForFinished(-1));  // the test's own time limit ends a hang
     const QString output = QString::fromLocal8Bit(update.readAll());
     QVERIFY2(update.exitStatus() == QProcess::NormalExit && update.exitCode() == 0, qPrintable(output));
     // lupdate names what it could not place (a tr() without context, a class without Q_OBJECT).

@@ -125,11 +125,11 @@ private slots:
     }
 
     // A hotspot of 100,000 points read from a project file opens and shows,
-    // and what the editor keeps for it, scaled up to a file at the reader's
-    // size limit, stays under a gigabyte. The scaling is linear, an upper
-    // bound: the outline budget is fixed, so longer outlines cost less per
-    // point.
-    void longOutlineFromAFileStaysWithinAGigabyte()
+    // its vertices where the picture puts them, and the outline points the
+    // editor keeps for it (on the screen and normalised) stay within twice the
+    // panorama's point budget: fewer steps per edge than the 50 of a short
+    // outline, which would keep ten times as many.
+    void longOutlineFromAFileKeepsWithinThePointBudget()
     {
         BareEditor b;
         std::unique_ptr<ORTPano> picture(MakePano("long", 200, 100));
@@ -161,7 +161,7 @@ private slots:
         b.editor->render(&image);
         const QPolygonF outline = WEditSpotTestAccess::outline(*b.editor, pano->spots[0]);
         const int steps = WEditSpotTestAccess::arcSteps(*b.editor);
-        QVERIFY(steps >= 1);
+        QCOMPARE(steps, 5);  // 2^19 points over 100,000 edges
         QCOMPARE(outline.size(), 1 + steps * n);
         // Vertex k at k steps, where the picture puts the spot's point.
         const QRect r = b.editor->pictureRect();
@@ -172,10 +172,8 @@ private slots:
             QVERIFY(std::abs(outline[k * steps].y() - expected.y()) < 1e-6);
         }
 
-        // At least 20 bytes a point in a file ("<Point x="0" y="0"/>").
-        const double pointsAtTheLimit = double(ProjectFile::kMaximumFileSize) / 20;
-        const double bytes = double(WEditSpotTestAccess::cachedPoints(*b.editor)) * sizeof(QPointF);
-        QVERIFY2(bytes * pointsAtTheLimit / n < 1024.0 * 1024 * 1024, qPrintable(QString::number(bytes)));
+        const qint64 kept = WEditSpotTestAccess::cachedPoints(*b.editor);
+        QVERIFY2(kept <= 2 * (EditSpotGeometry::kArcPointBudget + 1), qPrintable(QString::number(kept)));
         b.editor->editPano(nullptr);
         QFile::remove(path);
     }

@@ -11,10 +11,10 @@
 #include "board/WEditSpotTools.h"
 #include "board/WEditVisu3DTools.h"
 #include "imagefiles/ImageDefCache2.h"
-#include "widgets/SpinBoxStyle.h"
 
 #include <QDockWidget>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPointer>
@@ -101,8 +101,19 @@ private slots:
         QCOMPARE(w.tools->host, w.dock->ui.widget);
         QCOMPARE(w.tools->dockAction, w.dock->toggleViewAction());
         QCOMPARE(w.tools->ui.topwidget->height(), 42);
-        QCOMPARE(w.tools->ui.doubleSpinBoxCurrentYaw->width(),
-                 spinBoxWidthFor(w.tools->ui.doubleSpinBoxCurrentYaw, "-180.00"));
+        // The camera boxes share one width, at which the widest value shows
+        // whole: its advance, the line edit's margins (2 pixels on either side)
+        // and a pixel for the cursor fit the edit field, with at most a few
+        // pixels more where the style rounds up its arrows' column.
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
+        QDoubleSpinBox* yaw = w.tools->ui.doubleSpinBoxCurrentYaw;
+        QCOMPARE(yaw->font().pointSize(), 10);
+        QCOMPARE(w.tools->ui.doubleSpinBoxCurrentPitch->width(), yaw->width());
+        QCOMPARE(w.tools->ui.doubleSpinBoxCurrentFov->width(), yaw->width());
+        const int room = QFontMetrics(yaw->font()).horizontalAdvance("-180.00") + 2 * 2 + 1;
+        const int field = yaw->findChild<QLineEdit*>()->width();
+        QVERIFY2(field >= room && field <= room + 4, qPrintable(QString("%1 for %2").arg(field).arg(room)));
         // No panorama shown: the camera boxes are off.
         QVERIFY(!w.tools->ui.doubleSpinBoxCurrentYaw->isEnabled());
         QCOMPARE(w.tools->ui.doubleSpinBoxCurrentFov->value(), 90.0);

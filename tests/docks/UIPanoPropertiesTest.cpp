@@ -4,12 +4,13 @@
 #include "docks/UIPanoProperties.h"
 #include "imagefiles/ImageDefCache2.h"
 #include "model/ORTPano.h"
-#include "widgets/SpinBoxStyle.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -105,6 +106,7 @@ private slots:
     void differingValuesGreyedLeaveKeepsTypeWrites();
     void nanCountsAsADifference_data();
     void nanCountsAsADifference();
+    void floatingResizesToTheMinimum_data();
     void floatingResizesToTheMinimum();
     void optimalSize_data();
     void optimalSize();
@@ -139,10 +141,21 @@ void UIPanoPropertiesTest::emptySelectionDisablesAndShowsMinimums()
     QCOMPARE(dock.ui.doubleSpinBoxNadirScale->value(), 0.05);
     QCOMPARE(dock.ui.labelFaceWidth->text(), QString("Size"));
     QVERIFY(dock.ui.lineEditNadirFile->isHidden());
-    // One width for all, that of the widest value ("-180.00").
-    QCOMPARE(dock.ui.doubleSpinBoxHFov->width(), spinBoxWidthFor(dock.ui.doubleSpinBoxPhi, "-180.00"));
-    QCOMPARE(dock.ui.spinBoxFaceWidth->width(), dock.ui.doubleSpinBoxHFov->width());
-    QCOMPARE(dock.ui.doubleSpinBoxHFov->font().pointSize(), 10);
+    // One width for all twelve boxes, at which the widest value ("-180.00")
+    // shows whole: its advance, the line edit's margins (2 pixels on either
+    // side) and a pixel for the cursor fit the edit field, with at most a few
+    // pixels more where the style rounds up its arrows' column.
+    dock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dock));
+    QDoubleSpinBox* phi = dock.ui.doubleSpinBoxPhi;
+    QCOMPARE(phi->font().pointSize(), 10);
+    const QList<QAbstractSpinBox*> boxes = dock.findChildren<QAbstractSpinBox*>();
+    QCOMPARE(boxes.size(), 12);
+    for (const QAbstractSpinBox* box : boxes)
+        QCOMPARE(box->width(), phi->width());
+    const int room = QFontMetrics(phi->font()).horizontalAdvance("-180.00") + 2 * 2 + 1;
+    const int field = phi->findChild<QLineEdit*>()->width();
+    QVERIFY2(field >= room && field <= room + 4, qPrintable(QString("%1 for %2").arg(field).arg(room)));
 
     Pano a("a.jpg");
     dock.updateSelection({a.pano.get()});
@@ -219,24 +232,48 @@ void UIPanoPropertiesTest::nanCountsAsADifference()
     QCOMPARE(dock.ui.doubleSpinBoxStartPitch->value(), differs ? 0.0 : first);
 }
 
+void UIPanoPropertiesTest::floatingResizesToTheMinimum_data()
+{
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<int>("formHeight");  // 0: the form as it is, some 600 x 350
+    QTest::addColumn<QSize>("floating");  // empty: the form's own size
+    // On Qt's offscreen screen, 800 x 600.
+    QTest::newRow("the dock's minimum, above the form") << QSize(780, 580) << 0 << QSize(780, 580);
+    QTest::newRow("a form taller than the screen") << QSize(780, 160) << 1500 << QSize(780, 600);
+    QTest::newRow("the form above the dock's minimum") << QSize(210, 160) << 0 << QSize();
+}
+
 void UIPanoPropertiesTest::floatingResizesToTheMinimum()
 {
+    QFETCH(QSize, minimum);
+    QFETCH(int, formHeight);
+    QFETCH(QSize, floating);
     UIPanoProperties dock;
-    dock.resize(600, 700);
-    dock.setMinimumSize(210, 160);
-    emit dock.topLevelChanged(false);
-    QCOMPARE(dock.size(), QSize(600, 700));
-    emit dock.topLevelChanged(true);
-    // The form inside its scroll area: whole in width, and in height as far
-    // as the screen allows.
+    if (formHeight > 0)
+    {
+        auto* tall = new QWidget;
+        tall->setMinimumHeight(formHeight);
+        dock.ui.gridLayout_5->addWidget(tall, 5, 0);
+    }
     auto* area = qobject_cast<QScrollArea*>(dock.widget());
     QVERIFY(area);
+    dock.setMinimumSize(minimum);
+    dock.resize(790, 590);
+    dock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dock));
     const QSize form = area->widget()->minimumSizeHint();
-    const QSize around = dock.size() - area->size();
-    QCOMPARE(area->width(), std::max(form.width(), area->minimumWidth()));
-    const int screen = dock.screen()->availableGeometry().height();
-    QCOMPARE(dock.height(), std::min(form.height() + around.height(), screen));
-    QVERIFY(dock.width() >= 210 && dock.height() >= 160);
+    if (formHeight == 0)
+        QVERIFY(form.width() < 780 && form.height() < 560);
+    QCOMPARE(dock.screen()->availableGeometry().size(), QSize(800, 600));
+    emit dock.topLevelChanged(false);
+    QCOMPARE(dock.size(), QSize(790, 590));
+
+    emit dock.topLevelChanged(true);
+    if (!floating.isEmpty())
+        QTRY_COMPARE(dock.size(), floating);
+    else  // the form's own height, no more
+        QTRY_COMPARE(area->viewport()->height(), form.height());
+    QVERIFY(area->viewport()->width() >= form.width());
 }
 
 void UIPanoPropertiesTest::optimalSize_data()

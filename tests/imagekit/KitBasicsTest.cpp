@@ -144,7 +144,7 @@ TEST(KitBasics, FifoIsRefusedWithoutWaiting)
             const GflError thumb = LoadThumbnail(path.c_str(), 96, 96, &b, nullptr, nullptr);
             return std::make_pair(whole, thumb);
         });
-        if (attempt.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        if (attempt.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
         {
             // Give each blocked open a writer until the calls end.
             while (attempt.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
