@@ -127,17 +127,22 @@ QByteArray ReadWhole(const QString& path, const std::atomic<bool>& cancel, int l
 
 // Makes the absolute folder with its missing parents; false with the
 // system's reason (QDir::mkpath gives none).
-bool MakePath(const QString& folder, QString* reason)
+// made, when given, receives each folder this call created, parents first.
+bool MakePath(const QString& folder, QString* reason, QStringList* made = nullptr)
 {
     const QFileInfo info(folder);
     if (info.isDir())
         return true;
     const QString parent = info.absolutePath();
     // A parent that is there but is no folder is left to mkdir, which names it.
-    if (parent != folder && !QFileInfo::exists(parent) && !MakePath(parent, reason))
+    if (parent != folder && !QFileInfo::exists(parent) && !MakePath(parent, reason, made))
         return false;
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+    {
+        if (made)
+            made->append(folder);
         return true;
+    }
     const int error = errno;
     if (error == EEXIST && QFileInfo(folder).isDir())
         return true;
@@ -291,6 +296,16 @@ public:
                          [this](const QString& text) { emit this->job.setProgressLabelText(text); });
     }
 
+    // A run that did not finish takes back the folders it made while they
+    // are still empty: a cancel or a failure leaves no empty tour behind.
+    ~ExportRun()
+    {
+        if (finished)
+            return;
+        for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
+            QDir().rmdir(*it);
+    }
+
     // False when cancelled.
     bool exportTour()
     {
@@ -336,6 +351,7 @@ public:
         writeSwf();
         value(7 * n + 3);
         writePage();
+        finished = true;
         return true;
     }
 
@@ -361,7 +377,7 @@ private:
     void prepareOutput()
     {
         QString reason;
-        if (!MakePath(names.outputFolder, &reason))
+        if (!MakePath(names.outputFolder, &reason, &madeFolders))
             CantMakeFolder(names.outputFolder, 765, reason);
         if (!CanWriteIn(names.outputFolder, &reason))
         {
@@ -373,10 +389,14 @@ private:
         if (project.Embed)
             return;
         const QString dataFolder = QDir::cleanPath(names.outputFolder + "/" + names.dataFolderName);
-        if (!MakePath(dataFolder, &reason) || !CanWriteIn(dataFolder, &reason))
+        if (!MakePath(dataFolder, &reason, &madeFolders) || !CanWriteIn(dataFolder, &reason))
             CantMakeFolder(dataFolder, 838, reason);
         for (auto it = fileMap.cbegin(); it != fileMap.cend(); ++it)
-            MakeFolder(dataFolder + "/" + it.key(), 838);
+        {
+            const QString folder = QFileInfo(dataFolder + "/" + it.key()).absolutePath();
+            if (!MakePath(folder, &reason, &madeFolders))
+                CantMakeFolder(folder, 838, reason);
+        }
     }
 
     void copyDocuments()
@@ -475,6 +495,8 @@ private:
     MovieOwner viewer;
     ExportProgress progress;
     int lastValue = -1;
+    QStringList madeFolders;  // by prepareOutput, parents first
+    bool finished = false;
 };
 
 THExportFlash::THExportFlash(JobWindow* window) : THJob(window) {}
