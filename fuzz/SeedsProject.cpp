@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QPolygonF>
 #include <QString>
 
@@ -43,8 +44,7 @@ void Text(const Seeds& s, const std::string& name, const std::string& text)
 
 void WriteProjectSeeds(const Seeds& s)
 {
-    // The pictures lie beside the seeds while they are written; the target
-    // writes the same ones beside its input.
+    // The pictures lie beside the seeds while they are written.
     const std::string folder = QFileInfo(QString::fromStdString(s.Path("project", "x"))).absolutePath().toStdString();
     if (!fuzz::WriteProjectPictures(folder))
         s.Skipped("project", "pictures", "the kit cannot write them");
@@ -113,6 +113,9 @@ void WriteProjectSeeds(const Seeds& s)
              "<Point x=\"0.5\" y=\"0.5\"/></Spot>\n   <Spot Link=\"0\"><Color r=\"300\" g=\"-1\" b=\"x\"/></Spot>\n"
              "  </Pano>\n  <Pano File=\"missing.jpg\"/>\n </Project>\n <Gfx><Point x=\"1e9\" y=\"-5\"/></Gfx>\n"
              "</OrbistoTour>\n");
+    // The target writes the pictures beside its input itself; as seeds they would only be refused.
+    for (const char* picture : {fuzz::kSpherePicture, fuzz::kPartialPicture, fuzz::kNadirPicture})
+        QFile::remove(dir + picture);
     Text(s, "doctype.ort", "<?xml version=\"1.0\"?>\n<!DOCTYPE OrbistoTour [<!ENTITY a \"b\">]>\n"
                            "<OrbistoTour><Project/></OrbistoTour>\n");
 }
