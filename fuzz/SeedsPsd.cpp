@@ -6,6 +6,7 @@
 
 #include "imagekit/Bitmap.h"
 #include "imagekit/ImageKit.h"
+#include "imagekit/PackBits.h"
 
 #include <string>
 
@@ -62,34 +63,6 @@ private:
     Bytes m_b;
 };
 
-// PackBits: runs of three or more equal bytes repeated, the rest literal.
-Bytes PackBits(const uint8_t* p, size_t n)
-{
-    Bytes out;
-    size_t i = 0;
-    while (i < n)
-    {
-        size_t run = 1;
-        while (i + run < n && run < 128 && p[i + run] == p[i])
-            ++run;
-        if (run >= 3)
-        {
-            out.push_back(uint8_t(257 - run));
-            out.push_back(p[i]);
-            i += run;
-            continue;
-        }
-        size_t literal = 0;
-        while (i + literal < n && literal < 128 &&
-               !(i + literal + 2 < n && p[i + literal] == p[i + literal + 1] && p[i + literal] == p[i + literal + 2]))
-            ++literal;
-        out.push_back(uint8_t(literal - 1));
-        out.insert(out.end(), p + i, p + i + literal);
-        i += literal;
-    }
-    return out;
-}
-
 void Resource(Writer& w, uint16_t id, const Bytes& data)
 {
     w.Text("8BIM");
@@ -116,7 +89,8 @@ void ImageData(Writer& w, const PsdSpec& p, int channels, bool withCompression)
     }
     std::vector<Bytes> rows;
     for (size_t r = 0; r < size_t(p.height) * size_t(channels); ++r)
-        rows.push_back(PackBits(pixels.data() + r * rowBytes, rowBytes));
+        rows.push_back(packbits::PackBits(Bytes(pixels.begin() + std::ptrdiff_t(r * rowBytes),
+                                                  pixels.begin() + std::ptrdiff_t((r + 1) * rowBytes))));
     for (const Bytes& row : rows)
         w.big() ? w.U32(uint32_t(row.size())) : w.U16(uint32_t(row.size()));
     for (const Bytes& row : rows)

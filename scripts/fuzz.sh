@@ -8,7 +8,8 @@
 # names every one runs (default 180 s each, half the cores at once). Every
 # crash, leak, timeout and out-of-memory found is copied into
 # fuzz/findings/<family>/, which the broken-input corpus tests and the fuzz
-# tests of the suite replay; commit it with the fix.
+# tests of the suite replay; commit it with the fix. A finding waiting for its
+# fix waits in fuzz/findings/open/<family>/, which nothing replays.
 #   scripts/fuzz.sh --replay <target binary> <folders...>
 # runs a built target once over the inputs of the folders that exist, no
 # mutation (what ctest's fuzz tests do).

@@ -84,7 +84,7 @@ inline bool WriteDng(const std::string& path, const DngOptions& o)
     }
     if (o.previewWidth <= 0)
         SetCameraTags(tif, o);
-    // Sub-directory: the sensor data.
+    // The sensor data: the preview's sub-directory, or the first directory.
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(0));
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(o.rawWidth));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(o.rawHeight));
