@@ -15,12 +15,6 @@
 
 namespace
 {
-// Thumbnail box of the checks, and the probe's load flags (forced RGBA,
-// metadata, the file's own thumbnail).
-constexpr int kBoxWidth = 16;
-constexpr int kBoxHeight = 12;
-constexpr uint32_t kThumbnailFlags = GFL_LOAD_FORCE_COLOR_MODEL | GFL_LOAD_METADATA | GFL_LOAD_EMBEDDED_THUMBNAIL;
-
 void CheckRecord(GflError code, GflBitmap* b, int maxWidth, int maxHeight)
 {
     if (code != GFL_NO_ERROR)
@@ -79,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckRecord(code, b, 0, 0);
     }
 #elif FUZZ_ENTRY == 1
-    // With and without the thumbnail the file carries.
+    // Into a small box with the probe's flags (forced RGBA, metadata), with and
+    // without the thumbnail the file carries.
+    constexpr int kBoxWidth = 16;
+    constexpr int kBoxHeight = 12;
+    constexpr uint32_t kThumbnailFlags = GFL_LOAD_FORCE_COLOR_MODEL | GFL_LOAD_METADATA | GFL_LOAD_EMBEDDED_THUMBNAIL;
     for (const uint32_t flags : {kThumbnailFlags, kThumbnailFlags & ~GFL_LOAD_EMBEDDED_THUMBNAIL})
     {
         const GflLoadParams p = Params(flags);
