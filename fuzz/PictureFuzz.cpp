@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+// The loads' checks; the probe hands out a description instead.
+#if FUZZ_ENTRY != 2
 namespace
 {
 void CheckRecord(GflError code, GflBitmap* b, int maxWidth, int maxHeight)
@@ -51,6 +53,7 @@ GflLoadParams Params(uint32_t flags)
     return p;
 }
 }  // namespace
+#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
