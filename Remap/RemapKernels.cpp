@@ -198,7 +198,7 @@ private:
         Store(run.scratch[1] + k, (V4d)((V4l)yawOffset ^ ((V4l)Y & sign)));
         Store(run.scratch[2] + k, (V4d)((V4l)pitchRatio ^ pitchSign));
         Store(run.scratch[3] + k, (V4d)((V4l)pitch.offset ^ pitchSign));
-        return Bits(~(absY > nearAxis)); // NaN included
+        return Bits(V4l(~(absY > nearAxis))); // NaN included; V4l: clang types the mask long long
     }
 
     REMAP_INLINE void Finish4(RemapRun& run, int k) const

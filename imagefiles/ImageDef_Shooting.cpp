@@ -357,7 +357,12 @@ void ImageDef::ParseShootingInformation(const GflExifTagList* tags, const GflExi
     }
 
     if (shooting.exposureTime != 0 && shooting.fNumber != 0)
-        shooting.ev = std::log(shooting.fNumber * shooting.fNumber / shooting.exposureTime);
+    {
+        // A negative time (a forged signed value) has no logarithm: no exposure value.
+        const double ratio = shooting.fNumber * shooting.fNumber / shooting.exposureTime;
+        if (ratio > 0)
+            shooting.ev = std::log(ratio);
+    }
     if (shooting.date == -1)
         shooting.date = 0;
 

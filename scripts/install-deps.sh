@@ -24,6 +24,8 @@ packages=(
   # picture formats behind the image-format kit
   zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev
   libraw-dev libexiv2-dev libopenexr-dev libimath-dev
+  # the fuzz targets (libFuzzer and the sanitizers' runtime of clang)
+  clang-14 libclang-rt-14-dev
   # independent writers and readers for test fixtures
   libtiff-tools libjpeg-turbo-progs
   # XML well-formedness checks of the exported documents; a comma-decimal locale for the number tests

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite: the release
 # build (every test), the sanitizer build (AddressSanitizer and
-# UndefinedBehaviorSanitizer, the tests without a GUI), and the ThreadSanitizer
-# build of the tests labelled threads.
+# UndefinedBehaviorSanitizer, the tests without a GUI), the ThreadSanitizer
+# build of the tests labelled threads, and the fuzz tree (clang-14), whose
+# targets each run once over their seeds and findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -19,5 +20,10 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DORT_SANITIZE_THRE
   -DORT_BUILD_GUI=OFF -DORT_BUILD_BENCH=OFF
 cmake --build build/tsan -j "$jobs" --target threads-tests
 ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$jobs" -L threads
+
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DORT_BUILD_FUZZ=ON \
+  -DORT_BUILD_TESTS=OFF -DORT_BUILD_BENCH=OFF -DORT_BUILD_GUI=OFF
+cmake --build build/fuzz -j "$jobs" --target fuzz-targets fuzz_seeds
+ctest --test-dir build/fuzz --output-on-failure --no-tests=error -j "$jobs" -L fuzz
 
 echo "test.sh: all tests passed"

@@ -3,6 +3,7 @@
 // (this test also runs under AddressSanitizer and UndefinedBehaviorSanitizer).
 // The cases come from the viewer stand-in, damaged with a fixed seed, both as
 // a file and as a body recompressed so that damage reaches the tag parser.
+#include "FuzzFindings.h"
 #include "StandIns.h"
 #include "SwfWalker.h"
 
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -205,5 +208,20 @@ TEST_F(SwfCorpusTest, DecompressionBombsStayWithinTheDeclaredLength)
         frames.insert(frames.end(), {0x40, 0x00});
     frames.insert(frames.end(), {0, 0});
     EXPECT_EQ(Exercise(swftest::Cws(frames)), Outcome::Opened);
+}
+
+// The fuzz target's findings, opened as the target opens them: an
+// uncompressed file ("FWS") is compressed first, with its true length.
+TEST_F(SwfCorpusTest, FuzzFindings)
+{
+    for (const std::string& path : fuzzfindings::Files("swf"))
+    {
+        std::ifstream in(path, std::ios::binary);
+        const Bytes f{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (f.size() >= 8 && f[0] == 'F' && f[1] == 'W' && f[2] == 'S')
+            Exercise(swftest::Cws(Bytes(f.begin() + 8, f.end()), f[3]));
+        else
+            Exercise(f);
+    }
 }
 }  // namespace

@@ -1,5 +1,6 @@
 // The camera and lens databases: line syntax, lookups, broken files, and the
 // shipped cameras.txt.
+#include "FuzzFindings.h"
 #include "ImageFilesTestSupport.h"
 
 #include "imagefiles/CameraProperties.h"
@@ -136,6 +137,19 @@ TEST(DatabaseBrokenFilesTest, NoCrashAndThePartsOutcome)
     EXPECT_EQ(db.GetCropFactor("Canon", "EOS"), -1.0f);
     EXPECT_EQ(capture.Count(QStringLiteral("CameraProperties::Initialize: Can't open %1").arg(Q(folder))), 1);
     EXPECT_EQ(capture.Count("0 cameras in database"), 1);
+}
+
+// The fuzz target's findings, read as either table and looked up.
+TEST(DatabaseBrokenFilesTest, FuzzFindings)
+{
+    for (const std::string& path : fuzzfindings::Files("databases"))
+    {
+        CameraProperties cameras(Q(path));
+        LensIDProperties lenses(Q(path));
+        lenses.Initialize();
+        cameras.GetCropFactor("Canon", "Canon EOS 350D");
+        lenses.GetModel("Canon", "1");
+    }
 }
 
 // The shipped file: crop factors in range, and no entry that an earlier one

@@ -4,7 +4,9 @@
 // name. The probe answers false or hands out a whole description; it never
 // throws, crashes or leaks.
 #include "ExifTestSupport.h"
+#include "FuzzFindings.h"
 #include "ImageFilesTestSupport.h"
+#include "fuzz/ExifBlock.h"
 
 #include "imagefiles/ImageDef.h"
 #include "ZImage/ZImage.h"
@@ -158,5 +160,35 @@ TEST_F(ProbeCorpusTest, BrokenPictureFiles)
         ++files;
     }
     EXPECT_GE(files, 8);
+}
+
+// The fuzz targets' findings: every picture probed under its name and
+// without an extension (the probe refuses Photoshop names outright); every
+// EXIF block through the kit's lists and the shooting information.
+TEST_F(ProbeCorpusTest, FuzzFindings)
+{
+    for (const std::string& path : fuzzfindings::PictureFiles())
+    {
+        ProbeOne(path, path);
+        WriteFile(dir + "/input", ReadFile(path));
+        ProbeOne(dir + "/input", path + " without extension");
+    }
+    for (const std::string& path : fuzzfindings::Files("exif"))
+    {
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        GflBitmap* b = fuzz::RecordWithExif(bytes.data(), bytes.size());
+        ASSERT_NE(b, nullptr);
+        GflExifTagList* tags = GetExifTags(b, 1);
+        GflExifEntryList* entries = GetExifEntries(b);
+        if (tags)
+        {
+            ImageDef d;
+            d.ParseShootingInformation(tags, entries);
+            EXPECT_FALSE(std::isnan(d.GetShootingInformation().ev)) << path;
+        }
+        FreeExifTags(tags);
+        FreeExifEntries(entries);
+        FreeBitmap(b);
+    }
 }
 }  // namespace

@@ -131,6 +131,14 @@ TEST_F(ShootingTest, ExposureDateLensAndSummary)
     ShootingInformation s = Parse(d, {{0x829A, "1/100"}, {0x829D, "8"}});
     EXPECT_NEAR(s.ev, std::log(6400.0), 1e-6);
     EXPECT_NEAR(s.ev, 8.764, 1e-3);
+    // Signed values a file may forge: no exposure value, never not-a-number.
+    for (const char* time : {"-1/100", "-0.5"})
+    {
+        s = Parse(d, {{0x829A, time}, {0x829D, "8"}});
+        EXPECT_EQ(s.ev, 0.0) << time;
+    }
+    s = Parse(d, {{0x9201, "-1/60"}, {0x829D, "-8"}});
+    EXPECT_EQ(s.ev, 0.0);
 
     s = Parse(d, {{0x9201, "1/60"}});
     EXPECT_FLOAT_EQ(float(s.exposureTime), 1.0f / 60.0f);

@@ -2,13 +2,12 @@
 // files made from good ones. Every load returns a code or a sound record;
 // none crashes, reads out of bounds or leaks (the sanitizer build runs this).
 #include "FilePatches.h"
+#include "FuzzFindings.h"
 #include "KitTestSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <random>
 
 using namespace kittest;
@@ -263,135 +262,44 @@ TEST(Corpus, SizePatchedFiles)
     }
 }
 
+// Loads and thumbnails, with and without the embedded thumbnail, to a code
+// or a sound record.
+void CheckBrokenPicture(const std::string& path, const std::string& name)
+{
+    LoadBothWays(path, name, 0);
+    LoadBothWays(path, name, 1);
+    for (const uint32_t flags : {0x6430u, 0x4430u})
+    {
+        GflLoadParams params = LoadParams(flags);
+        params.ColorModel = GFL_RGBA;
+        GflBitmap* b = nullptr;
+        const GflError e = LoadThumbnail(path.c_str(), 96, 96, &b, &params, nullptr);
+        BitmapPtr owner(b);
+        if (e == GFL_NO_ERROR)
+            EXPECT_EQ(imagekit::CheckBitmap(b), GFL_NO_ERROR) << name;
+        else
+            EXPECT_EQ(b, nullptr) << name;
+    }
+}
+
 // Pictures found by fuzzing that once overran a buffer in a library, made it
-// allocate gigabytes for a forged size, or overflowed a row count. Each loads
-// and thumbnails, with and without the embedded thumbnail, to a code or a
-// sound record.
+// allocate gigabytes for a forged size, or overflowed a row count.
 TEST(Corpus, BrokenPictureFiles)
 {
     const std::filesystem::path folder = DataFile("broken-pictures");
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
     {
-        const std::string path = entry.path().string();
-        const std::string name = entry.path().filename().string();
-        LoadBothWays(path, name, 0);
-        LoadBothWays(path, name, 1);
-        for (const uint32_t flags : {0x6430u, 0x4430u})
-        {
-            GflLoadParams params = LoadParams(flags);
-            params.ColorModel = GFL_RGBA;
-            GflBitmap* b = nullptr;
-            const GflError e = LoadThumbnail(path.c_str(), 96, 96, &b, &params, nullptr);
-            BitmapPtr owner(b);
-            if (e == GFL_NO_ERROR)
-                EXPECT_EQ(imagekit::CheckBitmap(b), GFL_NO_ERROR) << name;
-            else
-                EXPECT_EQ(b, nullptr) << name;
-        }
+        CheckBrokenPicture(entry.path().string(), entry.path().filename().string());
         ++files;
     }
     EXPECT_GE(files, 8);
 }
 
-// A long mutation fuzz of every reader, run by scripts/fuzz-imagekit.sh (not
-// by CI): ORT_KIT_FUZZ_INPUTS mutated pictures from the good files of every
-// format and the broken ones, each loaded whole and as thumbnails. Inputs
-// that take more than ORT_KIT_FUZZ_SLOW seconds are kept in
-// ORT_KIT_FUZZ_KEEP and fail the run; a crash or a sanitizer report ends it.
-TEST(Corpus, MutationFuzz)
+// The picture findings of the fuzz targets (scripts/fuzz.sh).
+TEST(Corpus, FuzzFindings)
 {
-    const char* wanted = std::getenv("ORT_KIT_FUZZ_INPUTS");
-    if (!wanted)
-        GTEST_SKIP() << "set ORT_KIT_FUZZ_INPUTS (scripts/fuzz-imagekit.sh)";
-    const long inputs = std::atol(wanted);
-    const char* slowText = std::getenv("ORT_KIT_FUZZ_SLOW");
-    const double slow = slowText ? std::atof(slowText) : 1.0;
-    const char* keepText = std::getenv("ORT_KIT_FUZZ_KEEP");
-    const std::filesystem::path keep = keepText ? keepText : (TempFolder() / "slow").string();
-    const char* seedText = std::getenv("ORT_KIT_FUZZ_SEED");
-    std::mt19937 random(seedText ? uint32_t(std::atol(seedText)) : 20261217u);
-
-    std::vector<Source> seeds = GoodFiles();
-    BitmapPtr rgba = NewPicture(GFL_RGBA, 23, 17, 8);
-    FillPattern(*rgba, true);
-    for (const char* format : {"psd", "psb", "hdri", "exr"})
-        seeds.push_back({std::string("saved.") + (std::string(format) == "hdri" ? "hdr" : format),
-                         Saved(*rgba, format)});
-    for (const char* fixture : {"psd-rgb8rle.psd", "psd-palette.psd", "psd-cmyk.psd", "psd-rgb16.psd"})
-        seeds.push_back({fixture, ReadFile(DataFile(fixture))});
-    for (const auto& entry : std::filesystem::directory_iterator(DataFile("broken-pictures")))
-        seeds.push_back({entry.path().filename().string(), ReadFile(entry.path().string())});
-
-    const auto folder = TempFolder();
-    const uint32_t kInteresting[] = {0, 1, 0x7F, 0xFF, 0x7FFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000u,
-                                     0xFFFFFFFFu};
-    const auto began = std::chrono::steady_clock::now();
-    int slowInputs = 0;
-    for (long n = 0; n < inputs; ++n)
-    {
-        const Source& seed = seeds[random() % seeds.size()];
-        std::vector<uint8_t> bytes = seed.bytes;
-        const int changes = 1 + int(random() % 8);
-        for (int c = 0; c < changes && !bytes.empty(); ++c)
-        {
-            // Headers hold the sizes and offsets: favour the first 512 bytes.
-            const size_t span = random() % 2 ? std::min<size_t>(bytes.size(), 512) : bytes.size();
-            const size_t at = random() % span;
-            switch (random() % 6)
-            {
-            case 0:
-                bytes[at] ^= uint8_t(1u << (random() % 8));
-                break;
-            case 1:
-                bytes[at] = uint8_t(random());
-                break;
-            case 2:  // a 16- or 32-bit value, either byte order
-            {
-                const uint32_t v = kInteresting[random() % std::size(kInteresting)];
-                const int width = random() % 2 ? 2 : 4;
-                const bool big = random() % 2;
-                for (int i = 0; i < width && at + size_t(i) < bytes.size(); ++i)
-                    bytes[at + size_t(i)] = uint8_t(v >> (8 * (big ? width - 1 - i : i)));
-                break;
-            }
-            case 3:
-                bytes.resize(at);
-                break;
-            case 4:  // a run copied from elsewhere
-            {
-                const size_t from = random() % bytes.size();
-                const size_t length = std::min<size_t>({size_t(1 + random() % 64), bytes.size() - from,
-                                                        bytes.size() - at});
-                std::memmove(bytes.data() + at, bytes.data() + from, length);
-                break;
-            }
-            default:
-                bytes.insert(bytes.begin() + std::ptrdiff_t(at), size_t(1 + random() % 16), uint8_t(random()));
-                break;
-            }
-        }
-        const std::string name = "input" + seed.name.substr(seed.name.rfind('.'));
-        const std::string path = (folder / name).string();
-        WriteFile(path, bytes);
-        const auto start = std::chrono::steady_clock::now();
-        LoadBothWays(path, seed.name + " input " + std::to_string(n), int(n));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (seconds > slow)
-        {
-            ++slowInputs;
-            std::filesystem::create_directories(keep);
-            const std::string kept = (keep / ("slow-" + std::to_string(n) + "-" + seed.name)).string();
-            WriteFile(kept, bytes);
-            ADD_FAILURE() << kept << ": " << seconds << " s";
-        }
-        if ((n + 1) % 1000 == 0)
-            std::cout << (n + 1) << " inputs, "
-                      << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s"
-                      << std::endl;
-    }
-    std::cout << inputs << " inputs in "
-              << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s, "
-              << slowInputs << " slow" << std::endl;
+    for (const std::string& path : fuzzfindings::PictureFiles())
+        CheckBrokenPicture(path, std::filesystem::path(path).filename().string());
 }
 }  // namespace

@@ -1,7 +1,8 @@
 // Writes small camera raw files in the DNG form with libtiff: a first
 // directory holding an 8-bit RGB preview, a sub-directory holding 16-bit
-// Bayer data (pattern red, green, green, blue; white level 4095). Shared by
-// the kit's tests and benchmarks.
+// Bayer data (pattern red, green, green, blue; white level 4095); without a
+// preview the Bayer data is the first directory. Shared by the kit's tests,
+// benchmarks and fuzz seeds.
 #pragma once
 
 #include <cstdint>
@@ -16,27 +17,15 @@ struct DngOptions
 {
     int rawWidth = 256;
     int rawHeight = 192;
-    int previewWidth = 160;
+    int previewWidth = 160;  // 0: no preview
     int previewHeight = 120;
+    uint16_t previewCompression = COMPRESSION_NONE;  // or COMPRESSION_JPEG
     int orientation = 6;  // 0: no Orientation tag
 };
 
-// Returns false when libtiff cannot write the file.
-inline bool WriteDng(const std::string& path, const DngOptions& o)
+// The camera's tags, which belong in the first directory.
+inline void SetCameraTags(TIFF* tif, const DngOptions& o)
 {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif)
-        return false;
-    // First directory: the preview.
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_REDUCEDIMAGE));
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(o.previewWidth));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(o.previewHeight));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(o.previewHeight));
     TIFFSetField(tif, TIFFTAG_MAKE, "Canon");
     TIFFSetField(tif, TIFFTAG_MODEL, "Canon EOS 5D");
     TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Canon EOS 5D");
@@ -50,6 +39,21 @@ inline bool WriteDng(const std::string& path, const DngOptions& o)
     TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, uint16_t(3), neutral);
     if (o.orientation)
         TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(o.orientation));
+}
+
+// The preview directory, pointing at one sub-directory (the sensor data).
+inline bool WritePreview(TIFF* tif, const DngOptions& o)
+{
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_REDUCEDIMAGE));
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(o.previewWidth));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(o.previewHeight));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, o.previewCompression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(o.previewHeight));
+    SetCameraTags(tif, o);
     uint64_t subOffsets[1] = {0};
     TIFFSetField(tif, TIFFTAG_SUBIFD, uint16_t(1), subOffsets);
     std::vector<uint8_t> row(size_t(o.previewWidth) * 3);
@@ -62,17 +66,25 @@ inline bool WriteDng(const std::string& path, const DngOptions& o)
             row[size_t(x) * 3 + 2] = 40;
         }
         if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
-        {
-            TIFFClose(tif);
             return false;
-        }
     }
-    if (!TIFFWriteDirectory(tif))
+    return TIFFWriteDirectory(tif) != 0;
+}
+
+// Returns false when libtiff cannot write the file.
+inline bool WriteDng(const std::string& path, const DngOptions& o)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return false;
+    if (o.previewWidth > 0 && !WritePreview(tif, o))
     {
         TIFFClose(tif);
         return false;
     }
-    // Sub-directory: the sensor data.
+    if (o.previewWidth <= 0)
+        SetCameraTags(tif, o);
+    // The sensor data: the preview's sub-directory, or the first directory.
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(0));
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(o.rawWidth));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(o.rawHeight));

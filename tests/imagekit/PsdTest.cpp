@@ -2,6 +2,7 @@
 // raw and PackBits data, PSD and PSB; the refusals with their reasons; the
 // writer's files; and broken files (a corpus the sanitizer build runs).
 #include "KitTestSupport.h"
+#include "PackBits.h"
 #include "imagekit/FormatTable.h"
 #include "imagekit/KitModule.h"
 
@@ -9,6 +10,7 @@
 #include <set>
 
 using namespace kittest;
+using packbits::PackBits;
 
 namespace
 {
@@ -30,37 +32,6 @@ void Put(std::vector<uint8_t>& b, uint64_t v, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
         b.push_back(uint8_t(v >> (8 * i)));
-}
-
-// Literal packets of at most 128 bytes, runs for repeats of 3 or more.
-std::vector<uint8_t> PackBits(const std::vector<uint8_t>& row)
-{
-    std::vector<uint8_t> out;
-    size_t i = 0;
-    while (i < row.size())
-    {
-        size_t run = 1;
-        while (i + run < row.size() && run < 128 && row[i + run] == row[i])
-            ++run;
-        if (run >= 3)
-        {
-            out.push_back(uint8_t(257 - run));
-            out.push_back(row[i]);
-            i += run;
-            continue;
-        }
-        size_t n = 0;
-        while (i + n < row.size() && n < 128)
-        {
-            if (i + n + 2 < row.size() && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2])
-                break;
-            ++n;
-        }
-        out.push_back(uint8_t(n - 1));
-        out.insert(out.end(), row.begin() + std::ptrdiff_t(i), row.begin() + std::ptrdiff_t(i + n));
-        i += n;
-    }
-    return out;
 }
 
 std::vector<uint8_t> Build(const Doc& d)

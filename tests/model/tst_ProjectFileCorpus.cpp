@@ -2,6 +2,7 @@
 // with a message naming it; no crash, hang or leak (run under ASan/UBSan).
 // Mutations of a full project file (fixed-seed bit flips, truncations, values
 // swapped for hostile ones, elements dropped or doubled) and crafted files.
+#include "FuzzFindings.h"
 #include "ModelTestSupport.h"
 #include "PanoFixtures.h"
 #include "ProjectFileSupport.h"
@@ -9,6 +10,7 @@
 #include "imagefiles/ImageDefCache2.h"
 #include "model/ORTProject.h"
 #include "model/ProjectFile.h"
+#include "fuzz/ProjectPictures.h"
 
 #include <QDir>
 #include <QImage>
@@ -257,6 +259,21 @@ private slots:
         QFile::remove(link);
         QVERIFY(QFile::link(CorpusFolder() + "/base.ort", link));
         QCOMPARE(open(link, link), Outcome::Opened);
+    }
+
+    // The fuzz target's findings, beside the pictures its seeds name.
+    void fuzzFindings()
+    {
+        const QString folder = FixtureFolder() + "/findings";
+        QDir().mkpath(folder);
+        QVERIFY(fuzz::WriteProjectPictures(folder.toStdString()));
+        for (const std::string& finding : fuzzfindings::Files("project"))
+        {
+            const QString path = folder + "/case.ort";
+            QFile::remove(path);
+            QVERIFY(QFile::copy(QString::fromStdString(finding), path));
+            open(path, QString::fromStdString(finding));
+        }
     }
 
     void cleanupTestCase()

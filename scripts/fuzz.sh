@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Coverage-guided fuzzing of every reader of outside bytes (libFuzzer, not
+# part of the test suite): builds the fuzz tree build/fuzz with clang-14
+# (every layer under AddressSanitizer and UndefinedBehaviorSanitizer), writes
+# the seeds, and runs each target for the given time, several at once.
+#   scripts/fuzz.sh [-j <targets at once>] [seconds-per-target] [targets...]
+# Targets are named fuzz_<family>[_<entry>] (fuzz/families.txt); without
+# names every one runs (default 180 s each, half the cores at once). Every
+# crash, leak, timeout and out-of-memory found is copied into
+# fuzz/findings/<family>/, which the broken-input corpus tests and the fuzz
+# tests of the suite replay; commit it with the fix. A finding waiting for its
+# fix waits in fuzz/findings/open/<family>/, which nothing replays.
+#   scripts/fuzz.sh --replay <target binary> <folders...>
+# runs a built target once over the inputs of the folders that exist, no
+# mutation (what ctest's fuzz tests do).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+# The limits of every run: no input may take more than 1.5 GB, nor one
+# allocation ask for more; the time per input is a few seconds.
+limits=(-rss_limit_mb=1536 -malloc_limit_mb=1536)
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+if [ "${1:-}" = "--replay" ]; then
+  binary=$2; shift 2
+  folders=()
+  for f in "$@"; do [ -d "$f" ] && folders+=("$f"); done
+  exec "$binary" "${limits[@]}" -timeout=60 -runs=0 "${folders[@]}"
+fi
+
+# The whole run is one function, read before it starts: editing this file
+# while it runs cannot change what it does.
+main() {
+  jobs=$(( $(nproc 2>/dev/null || echo 2) / 2 ))
+  if [ "${1:-}" = "-j" ]; then jobs=$2; shift 2; fi
+  [ "$jobs" -ge 1 ] || jobs=1
+  seconds=${1:-180}
+  shift $(( $# > 0 ? 1 : 0 ))
+
+  tree=build/fuzz
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORT_BUILD_FUZZ=ON \
+    -DORT_BUILD_TESTS=OFF -DORT_BUILD_BENCH=OFF -DORT_BUILD_GUI=OFF "${launcher[@]}" >/dev/null
+  cmake --build "$tree" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz-targets fuzz_seeds
+  seeds=$tree/fuzz/seeds
+  TZ=UTC LC_ALL=C.UTF-8 "$tree/fuzz/fuzz_seeds" "$seeds"
+
+  targets=("$@")
+  if [ ${#targets[@]} -eq 0 ]; then
+    for f in "$tree"/fuzz/fuzz_*; do
+      name=$(basename "$f")
+      [ "$name" = fuzz_seeds ] || targets+=("$name")
+    done
+  fi
+
+  # The extension of a family's files (fuzz/families.txt).
+  extension() {
+    awk -v f="$1" '$1 == f { print $2 }' fuzz/families.txt
+  }
+
+  # One target: its growing corpus and artifacts under build/fuzz/runs/<target>,
+  # seeds and findings read beside it; fork mode goes on after a finding.
+  run() {
+    local target=$1 family=${1#fuzz_}
+    family=${family%%_*}
+    local work=$tree/runs/$target dict=()
+    mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
+    [ -f "fuzz/dict/$family.dict" ] && dict=(-dict="fuzz/dict/$family.dict")
+    local inputs=("$seeds/$family")
+    [ -d "fuzz/findings/$family" ] && inputs+=("fuzz/findings/$family")
+    TMPDIR="$root/$work/tmp" TZ=UTC LC_ALL=C.UTF-8 OMP_NUM_THREADS=1 \
+      "$tree/fuzz/$target" "${limits[@]}" -timeout=5 -max_total_time="$seconds" -fork=1 \
+        -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -print_final_stats=1 \
+        -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" "${inputs[@]}" >"$work/log" 2>&1 || true
+  }
+
+  echo "fuzz: ${#targets[@]} targets, $seconds s each, $jobs at once"
+  running=0
+  for t in "${targets[@]}"; do
+    [ -x "$tree/fuzz/$t" ] || { echo "fuzz: no target $t" >&2; exit 2; }
+    rm -rf "$tree/runs/$t/artifacts"
+    run "$t" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+  done
+  wait
+
+  total=0
+  printf '%-26s %12s %9s\n' target executions findings
+  for t in "${targets[@]}"; do
+    family=${t#fuzz_}; family=${family%%_*}
+    work=$tree/runs/$t
+    # Fork mode's progress lines begin "#<executions>:"; the last one counts.
+    runs=$(grep -o '^#[0-9]*' "$work/log" | tail -1 | tr -d '#')
+    found=0
+    for a in "$work"/artifacts/*; do
+      [ -f "$a" ] || continue
+      kind=$(basename "$a"); kind=${kind%%-*}
+      mkdir -p "fuzz/findings/$family"
+      cp "$a" "fuzz/findings/$family/$t-$kind-$(sha1sum "$a" | cut -c1-12).$(extension "$family")"
+      found=$((found + 1))
+    done
+    total=$((total + found))
+    printf '%-26s %12s %9s\n' "$t" "${runs:-?}" "$found"
+  done
+  echo "fuzz: $total findings (logs in $tree/runs/<target>/log)"
+}
+main "$@"
+exit
