@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const ORTSpot* spot : pano->spots)
             if (spot->linkPano && !project.panos.contains(spot->linkPano))
                 fuzz::Unsound("a hotspot links a panorama outside the project");
-    const QByteArray again = ProjectFile::buildDocument(project, folder, positions).toByteArray(1);
+    const QByteArray again = ProjectFile::buildDocument(project, folder, positions);
     if (QDomDocument().setContent(again) == false)
         fuzz::Unsound("what was read cannot be written readably");
     return 0;
