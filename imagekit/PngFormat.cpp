@@ -173,8 +173,8 @@ public:
         int unit = 0;
         if (png_get_pHYs(png, pi, &xres, &yres, &unit) && unit == PNG_RESOLUTION_METER)
         {
-            info.Xdpi = uint16_t(xres * 0.0254 + 0.5);
-            info.Ydpi = uint16_t(yres * 0.0254 + 0.5);
+            info.Xdpi = DotsPerInch(xres * 0.0254);
+            info.Ydpi = DotsPerInch(yres * 0.0254);
         }
         return GFL_NO_ERROR;
     }
