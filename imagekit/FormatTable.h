@@ -20,6 +20,14 @@ struct ReaderOptions
     const GflLoadParams* params = nullptr;  // the load's parameters (depth, raw development)
 };
 
+// A resolution as the file information holds it: dots per inch rounded and
+// cut to 0..65535 (files store up to 2^32 dots a metre or 65535 a
+// centimetre); 0 for what is not a number.
+inline uint16_t DotsPerInch(double dots)
+{
+    return dots >= 65535.0 ? 65535 : dots > 0 ? uint16_t(dots + 0.5) : 0;
+}
+
 // Decodes one picture file row by row, top row first. The caller calls
 // readHeader, optionally reduceTo, then start and readRow once per row.
 class PictureReader

@@ -268,8 +268,8 @@ public:
         if (c.density_unit == 1 || c.density_unit == 2)
         {
             const double f = c.density_unit == 2 ? 2.54 : 1.0;
-            info.Xdpi = uint16_t(c.X_density * f + 0.5);
-            info.Ydpi = uint16_t(c.Y_density * f + 0.5);
+            info.Xdpi = DotsPerInch(c.X_density * f);
+            info.Ydpi = DotsPerInch(c.Y_density * f);
         }
         return prepare(8);
     }

@@ -61,6 +61,14 @@ GflError GuardedReadInfo(PngState* s, FILE* file)
 {
     if (setjmp(s->jump))
         return s->code;
+    // libpng reads a text, ICC, EXIF or palette-suggestion chunk whole into a
+    // buffer it clears first, and only warns when the declared length passes
+    // its chunk limit: a few bytes declaring gigabytes cost that much memory.
+    // The kit takes a PNG's metadata from exiv2, so libpng skips every
+    // ancillary chunk unread but tRNS (transparency) and pHYs (resolution).
+    static const png_byte kResolution[] = {'p', 'H', 'Y', 's', '\0'};
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_AS_DEFAULT, kResolution, 1);
     png_init_io(s->png, file);
     png_read_info(s->png, s->info);
     return GFL_NO_ERROR;
@@ -165,8 +173,8 @@ public:
         int unit = 0;
         if (png_get_pHYs(png, pi, &xres, &yres, &unit) && unit == PNG_RESOLUTION_METER)
         {
-            info.Xdpi = uint16_t(xres * 0.0254 + 0.5);
-            info.Ydpi = uint16_t(yres * 0.0254 + 0.5);
+            info.Xdpi = DotsPerInch(xres * 0.0254);
+            info.Ydpi = DotsPerInch(yres * 0.0254);
         }
         return GFL_NO_ERROR;
     }

@@ -337,8 +337,8 @@ public:
             TIFFGetField(m_tif, TIFFTAG_YRESOLUTION, &yres))
         {
             const float f = unit == RESUNIT_CENTIMETER ? 2.54f : 1.0f;
-            info.Xdpi = uint16_t(std::clamp(xres * f + 0.5f, 0.0f, 65535.0f));
-            info.Ydpi = uint16_t(std::clamp(yres * f + 0.5f, 0.0f, 65535.0f));
+            info.Xdpi = DotsPerInch(xres * f);
+            info.Ydpi = DotsPerInch(yres * f);
         }
         m_uncompressed = compression == COMPRESSION_NONE;
         return GFL_NO_ERROR;

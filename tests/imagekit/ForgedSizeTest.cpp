@@ -147,6 +147,62 @@ TEST(ForgedSizes, HugeUncompressedTiffIsTooLargeForARecord)
     EXPECT_EQ(Thumbnail(path, 64), GFL_ERROR_FILE_READ);
 }
 
+// A PNG chunk of the type, its data the given bytes, its CRC right.
+std::vector<uint8_t> PngChunk(const char* type, const std::string& data)
+{
+    std::vector<uint8_t> c(12 + data.size());
+    Put32(c, 0, uint32_t(data.size()), true);
+    std::memcpy(c.data() + 4, type, 4);
+    std::memcpy(c.data() + 8, data.data(), data.size());
+    Put32(c, 8 + data.size(), uint32_t(crc32(0, c.data() + 4, uInt(4 + data.size()))), true);
+    return c;
+}
+
+// Ancillary PNG chunks (text, ICC profile, EXIF, suggested palette, ...) that
+// declare 1.5 GB in a file ending 16 bytes later, as fuzzing found them:
+// refused at the file's end within 100 MB (libpng cleared a buffer of the
+// declared size first), by the load and by the probe's thumbnail. The same
+// chunks of a length the file holds cost the picture nothing: its pixels and
+// resolution stay.
+TEST(ForgedSizes, PngChunksOfForgedLengthCostNothing)
+{
+    const auto folder = TempFolder();
+    BitmapPtr picture = NewPicture(GFL_RGB, 16, 8, 8);
+    FillPattern(*picture, false);
+    picture->Xdpi = picture->Ydpi = 300;
+    const std::string good = (folder / "good.png").string(), path = (folder / "forged.png").string();
+    ASSERT_EQ(Save(good, *picture, "png"), GFL_NO_ERROR);
+    const std::vector<uint8_t> bytes = ReadFile(good);
+    constexpr size_t kAfterHeader = 33;  // the signature and IHDR
+    const auto head = bytes.begin() + kAfterHeader;
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "eXIf", "sPLT", "pCAL", "sCAL", "vpAg"})
+    {
+        std::vector<uint8_t> forged(bytes.begin(), head);
+        const std::vector<uint8_t> chunk = PngChunk(type, std::string(16, 'a'));
+        forged.insert(forged.end(), chunk.begin(), chunk.end() - 4);
+        Put32(forged, kAfterHeader, 0x60000000u, true);
+        WriteFile(path, forged);
+        const uint32_t probeFlags = GFL_LOAD_METADATA | GFL_LOAD_EMBEDDED_THUMBNAIL;
+        for (const auto& [box, flags] : {std::pair{0, 0u}, std::pair{96, probeFlags}})
+        {
+            const ChildLoad load = LoadInChild(path, box, flags, 0);
+            EXPECT_EQ(load.code, GFL_ERROR_FILE_READ) << type << " box " << box;
+            EXPECT_LT(load.residentGrowth, 100u << 20) << type << " box " << box;
+        }
+
+        std::vector<uint8_t> held(bytes.begin(), head);
+        const std::vector<uint8_t> text = PngChunk(type, std::string("Comment\0", 8) + "a chunk the file holds");
+        held.insert(held.end(), text.begin(), text.end());
+        held.insert(held.end(), head, bytes.end());
+        WriteFile(path, held);
+        BitmapPtr loaded = Load(path);
+        ASSERT_TRUE(loaded) << type;
+        EXPECT_TRUE(SamePixels(*loaded, *picture)) << type;
+        EXPECT_EQ(loaded->Xdpi, 300) << type;
+        EXPECT_EQ(loaded->Ydpi, 300) << type;
+    }
+}
+
 // Pictures found by fuzzing with sizes, lengths and data windows the file
 // cannot hold: each is answered from what the file holds, within 100 MB, by
 // a whole load, a thumbnail and a thumbnail that may take an embedded one.

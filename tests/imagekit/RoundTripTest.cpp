@@ -1,6 +1,7 @@
 // Saving and loading back: lossless formats give the same bytes, JPEG stays
 // within its error, TIFF records the asked compression, and a failed save
 // leaves the previous file alone.
+#include "FilePatches.h"
 #include "KitTestSupport.h"
 
 #include <csignal>
@@ -197,6 +198,64 @@ TEST(RoundTrip, OtherLayoutsAreStoredInPlainOnes)
     EXPECT_EQ(RawSample(*deep, 0, 0, 0), 0u);
     EXPECT_EQ(RawSample(*deep, 1, 0, 0), 16384u);
     EXPECT_EQ(RawSample(*deep, 2, 0, 0), 65535u);
+}
+
+// Resolutions come back in dots per inch: as saved, from dots a centimetre
+// (JPEG) or a metre (PNG), and cut to the record's 65535 when the file holds
+// more (65484 a centimetre, 2^31 - 1 a metre).
+TEST(RoundTrip, ResolutionsAreReadInDotsPerInch)
+{
+    using filepatches::Put16;
+    using filepatches::Put32;
+    const auto folder = TempFolder();
+    BitmapPtr picture = NewPicture(GFL_RGB, 8, 4, 8);
+    FillPattern(*picture, false);
+    picture->Xdpi = 300;
+    picture->Ydpi = 200;
+    const std::string jpeg = (folder / "r.jpg").string(), png = (folder / "r.png").string();
+    ASSERT_EQ(Save(jpeg, *picture, "jpeg"), GFL_NO_ERROR);
+    ASSERT_EQ(Save(png, *picture, "png"), GFL_NO_ERROR);
+    const std::vector<uint8_t> jfif = ReadFile(jpeg), phys = ReadFile(png);
+    // JFIF: the unit at 13, the densities at 14 and 16.
+    ASSERT_EQ(std::string(jfif.begin() + 6, jfif.begin() + 10), "JFIF");
+    const auto jpegOf = [&](int unit, uint32_t x, uint32_t y) {
+        std::vector<uint8_t> b = jfif;
+        b[13] = uint8_t(unit);
+        Put16(b, 14, x, true);
+        Put16(b, 16, y, true);
+        return b;
+    };
+    // pHYs: the two densities, then the unit (1: metre), then the CRC.
+    const size_t at = std::search(phys.begin(), phys.end(), "pHYs", "pHYs" + 4) - phys.begin();
+    ASSERT_LT(at, phys.size());
+    const auto pngOf = [&](uint32_t x, uint32_t y) {
+        std::vector<uint8_t> b = phys;
+        Put32(b, at + 4, x, true);
+        Put32(b, at + 8, y, true);
+        Put32(b, at + 13, uint32_t(crc32(0, b.data() + at, 13)), true);
+        return b;
+    };
+    const struct
+    {
+        const char* what;
+        const std::string& path;
+        std::vector<uint8_t> bytes;
+        int x, y;
+    } cases[] = {
+        {"JPEG as saved", jpeg, jfif, 300, 200},
+        {"JPEG in dots a centimetre", jpeg, jpegOf(2, 118, 79), 300, 201},
+        {"JPEG past the record", jpeg, jpegOf(2, 65484, 65535), 65535, 65535},
+        {"PNG as saved", png, phys, 300, 200},
+        {"PNG past the record", png, pngOf(0x7FFFFFFF, 2580000), 65535, 65532},
+    };
+    for (const auto& c : cases)
+    {
+        WriteFile(c.path, c.bytes);
+        BitmapPtr b = Load(c.path);
+        ASSERT_TRUE(b) << c.what;
+        EXPECT_EQ(b->Xdpi, c.x) << c.what;
+        EXPECT_EQ(b->Ydpi, c.y) << c.what;
+    }
 }
 
 TEST(RoundTrip, LoadedRowsFollowTheAlignmentAsked)
