@@ -199,6 +199,32 @@ template <typename T> void Unpack(const uint8_t* raw, int bps, size_t count, T* 
     }
 }
 
+// Reads the first `used` of every pixel's spp samples (bps bits each, from
+// a byte-aligned run of pixels) into out, `used` elements a pixel: samples a
+// layout does not show (extra samples past alpha) cost nothing.
+template <typename T> void UnpackPixels(const uint8_t* raw, int bps, size_t pixels, int spp, int used, T* out)
+{
+    if (used == spp)
+    {
+        Unpack(raw, bps, pixels * size_t(spp), out, 1);
+        return;
+    }
+    const size_t bitsPerPixel = size_t(spp) * size_t(bps);
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        const size_t bit = i * bitsPerPixel;
+        if (bit % 8 == 0)
+            Unpack(raw + bit / 8, bps, size_t(used), out + i * size_t(used), 1);
+        else
+            for (int s = 0; s < used; ++s)
+            {
+                // Below 8 bits a pixel may begin inside a byte.
+                const size_t b = bit + size_t(s) * size_t(bps);
+                out[i * size_t(used) + size_t(s)] = T((raw[b >> 3] >> (8 - bps - (b & 7))) & ((1u << bps) - 1));
+            }
+    }
+}
+
 // a x b when it stays below a record's limit, else -1 (a, b >= 0): sizes
 // from the header are checked before they multiply.
 int64_t RecordProduct(int64_t a, int64_t b)
@@ -355,7 +381,8 @@ public:
         if (m_mode == Mode::Rgba)
             return startRgba();
         m_sampleBytes = m_bps <= 8 ? 1 : m_bps / 8;
-        const int64_t sampleRow = RecordProduct(RecordProduct(width, m_spp), m_sampleBytes);
+        m_used = usedPlanes();
+        const int64_t sampleRow = RecordProduct(RecordProduct(width, m_used), m_sampleBytes);
         if (sampleRow < 0)
             return GFL_ERROR_NO_MEMORY;
         m_samples.resize(size_t(sampleRow));
@@ -573,10 +600,9 @@ private:
         return GFL_NO_ERROR;
     }
 
-    // Fills m_samples with row m_row: spp samples per pixel.
+    // Fills m_samples with row m_row: the used samples of every pixel.
     GflError sampleRow()
     {
-        const size_t count = size_t(width) * m_spp;
         if (TIFFIsTiled(m_tif))
         {
             if (const GflError e = loadTileBand())
@@ -590,7 +616,7 @@ private:
             if (!stripInFile(TIFFComputeStrip(m_tif, uint32_t(m_row), 0)) ||
                 TIFFReadScanline(m_tif, m_raw.data(), uint32_t(m_row), 0) < 0 || m_dataEnded)
                 return GFL_ERROR_FILE_READ;
-            unpackInto(m_raw.data(), count, 0, 1);
+            unpackPixels(m_raw.data(), size_t(width), m_samples.data());
             return GFL_NO_ERROR;
         }
         if (m_row < m_bandStart || m_row >= m_bandStart + m_bandCount)
@@ -610,7 +636,7 @@ private:
         const size_t planeBytes = size_t(m_planeLine) * size_t(m_bandCount);
         const size_t line = size_t(m_planeLine) * size_t(m_row - m_bandStart);
         for (int p = 0; p < usedPlanes(); ++p)
-            unpackInto(m_band.data() + size_t(p) * planeBytes + line, size_t(width), size_t(p), size_t(m_spp));
+            unpackInto(m_band.data() + size_t(p) * planeBytes + line, size_t(width), size_t(p), size_t(m_used));
         return GFL_NO_ERROR;
     }
 
@@ -618,6 +644,23 @@ private:
     void unpackInto(const uint8_t* raw, size_t count, size_t first, size_t stride)
     {
         unpackAt(raw, count, m_samples.data(), first, stride);
+    }
+
+    // Unpacks the used samples of `pixels` contiguous pixels into out.
+    void unpackPixels(const uint8_t* raw, size_t pixels, uint8_t* out)
+    {
+        switch (m_sampleBytes)
+        {
+        case 1:
+            UnpackPixels(raw, m_bps, pixels, m_spp, m_used, out);
+            break;
+        case 2:
+            UnpackPixels(raw, m_bps, pixels, m_spp, m_used, reinterpret_cast<uint16_t*>(out));
+            break;
+        default:
+            UnpackPixels(raw, m_bps, pixels, m_spp, m_used, reinterpret_cast<float*>(out));
+            break;
+        }
     }
 
     void unpackAt(const uint8_t* raw, size_t count, uint8_t* out, size_t first, size_t stride)
@@ -660,9 +703,9 @@ private:
                     uint8_t* out = m_band.data() + size_t(r) * bandLine;
                     const uint8_t* in = m_tile.data() + size_t(r) * tileLine;
                     if (contig)
-                        unpackAt(in, size_t(pixels) * m_spp, out, size_t(x0) * m_spp, 1);
+                        unpackPixels(in, size_t(pixels), out + size_t(x0) * size_t(m_used) * size_t(m_sampleBytes));
                     else
-                        unpackAt(in, size_t(pixels), out, size_t(x0) * m_spp + p, size_t(m_spp));
+                        unpackAt(in, size_t(pixels), out, size_t(x0) * m_used + p, size_t(m_used));
                 }
             }
         }
@@ -699,7 +742,7 @@ private:
     // Turns one row of samples into the decoded layout.
     template <typename T> void toLayout(const T* s, T* out)
     {
-        const int spp = m_spp;
+        const int spp = m_used;
         const int channels = layout.channels;
         const T full = Full<T>();
         for (int x = 0; x < width; ++x, s += spp, out += channels)
@@ -773,7 +816,8 @@ private:
     bool m_assocAlpha = false;
     uint8_t m_palette[256][3] = {};
     int m_sampleBytes = 1;
-    std::vector<uint8_t> m_samples;  // one row, spp samples per pixel
+    int m_used = 1;                  // samples a pixel the layout reads (colour, alpha)
+    std::vector<uint8_t> m_samples;  // one row, m_used samples per pixel
     std::vector<uint8_t> m_raw;      // one scanline as stored
     ZeroedBlock<uint8_t> m_band;     // a strip or a row of tiles
     ZeroedBlock<uint8_t> m_tile;

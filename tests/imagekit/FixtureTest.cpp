@@ -258,3 +258,106 @@ TEST(Fixtures, NarrowGreyWithAlphaStretchesBothSamples)
         }
 }
 }  // namespace
+
+// Samples past alpha are read past, never shown: RGB and grey pictures with
+// one or two extra samples after alpha, in strips and tiles, contiguous and in
+// planes, load as their colour and alpha samples. At 2 and 4 bits a pixel of
+// three samples begins inside a byte.
+TEST(Fixtures, SamplesPastAlphaAreSkipped)
+{
+    const auto folder = TempFolder();
+    const struct
+    {
+        uint16_t photometric;
+        int bits, spp;
+    } pictures[] = {{PHOTOMETRIC_RGB, 8, 5},       {PHOTOMETRIC_RGB, 16, 6},       {PHOTOMETRIC_MINISBLACK, 8, 4},
+                    {PHOTOMETRIC_MINISBLACK, 4, 3}, {PHOTOMETRIC_MINISBLACK, 2, 3}, {PHOTOMETRIC_MINISBLACK, 1, 3}};
+    const int width = 19, height = 5, tile = 16;
+    for (const auto& p : pictures)
+        for (const bool planar : {false, true})
+            for (const bool tiled : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "photometric " << p.photometric << ", " << p.bits << " bits, "
+                                                << p.spp << " samples" << (planar ? ", planes" : "")
+                                                << (tiled ? ", tiles" : ""));
+                const uint32_t top = (1u << p.bits) - 1;
+                auto value = [&](int x, int y, int s) { return uint32_t(x * 7 + y * 13 + s * 29 + 3) % (top + 1); };
+                // `count` samples from pixel x0 of row y packed as libtiff
+                // stores them: from the first sample, or only sample s.
+                auto pack = [&](int x0, int y, int count, int s, int across) {
+                    const int per = s < 0 ? p.spp : 1;
+                    std::vector<uint8_t> out((size_t(across) * per * p.bits + 7) / 8);
+                    for (int i = 0; i < count * per; ++i)
+                    {
+                        const uint32_t v = value(x0 + i / per, y, s < 0 ? i % per : s);
+                        if (p.bits == 16)
+                        {
+                            const uint16_t w = uint16_t(v);
+                            std::memcpy(&out[size_t(i) * 2], &w, 2);
+                        }
+                        else
+                        {
+                            const size_t bit = size_t(i) * p.bits;
+                            out[bit / 8] |= uint8_t(v << (8 - p.bits - bit % 8));
+                        }
+                    }
+                    return out;
+                };
+                const std::string path = (folder / "extra.tif").string();
+                TIFF* tif = TIFFOpen(path.c_str(), "w");
+                ASSERT_NE(tif, nullptr);
+                TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+                TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+                TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(p.bits));
+                TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(p.spp));
+                TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+                TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
+                const int colour = p.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+                std::vector<uint16_t> extras(size_t(p.spp - colour), uint16_t(EXTRASAMPLE_UNSPECIFIED));
+                extras[0] = EXTRASAMPLE_UNASSALPHA;
+                TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(extras.size()), extras.data());
+                const int planes = planar ? p.spp : 1;
+                if (tiled)
+                {
+                    TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(tile));
+                    TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(tile));
+                    for (int s = 0; s < planes; ++s)
+                        for (int x0 = 0; x0 < width; x0 += tile)
+                        {
+                            std::vector<uint8_t> block(size_t(TIFFTileSize(tif)));
+                            const size_t line = block.size() / tile;
+                            for (int y = 0; y < height; ++y)
+                            {
+                                const auto row = pack(x0, y, std::min(tile, width - x0), planar ? s : -1, tile);
+                                std::copy(row.begin(), row.end(), block.begin() + ptrdiff_t(y * line));
+                            }
+                            ASSERT_GE(TIFFWriteTile(tif, block.data(), uint32_t(x0), 0, 0, uint16_t(s)), 0);
+                        }
+                }
+                else
+                {
+                    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(2));
+                    for (int s = 0; s < planes; ++s)
+                        for (int y = 0; y < height; ++y)
+                        {
+                            auto row = pack(0, y, width, planar ? s : -1, width);
+                            ASSERT_EQ(TIFFWriteScanline(tif, row.data(), uint32_t(y), uint16_t(s)), 1);
+                        }
+                }
+                TIFFClose(tif);
+
+                BitmapPtr b = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+                ASSERT_TRUE(b);
+                ASSERT_EQ(b->Type, GFL_RGBA);
+                const uint32_t full = p.bits == 16 ? 65535 : 255;
+                const auto shown = [&](uint32_t v) { return p.bits == 16 ? v : v * 255 / top; };
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        for (int c = 0; c < 4; ++c)
+                        {
+                            const int s = c == 3 ? colour : std::min(c, colour - 1);
+                            ASSERT_EQ(RawSample(*b, x, y, c), shown(value(x, y, s)))
+                                << "pixel " << x << "," << y << " sample " << c << " of " << full;
+                        }
+            }
+}
