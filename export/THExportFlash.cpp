@@ -162,12 +162,13 @@ bool CanWriteIn(const QString& folder, QString* reason)
     return false;
 }
 
-// The folder of the destination path made.
-void MakeFolder(const QString& path, int line)
+// The folder of the destination path made; the folders made are added to
+// made when given.
+void MakeFolder(const QString& path, int line, QStringList* made = nullptr)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QString reason;
-    if (!MakePath(folder, &reason))
+    if (!MakePath(folder, &reason, made))
         CantMakeFolder(folder, line, reason);
 }
 
@@ -392,11 +393,7 @@ private:
         if (!MakePath(dataFolder, &reason, &madeFolders) || !CanWriteIn(dataFolder, &reason))
             CantMakeFolder(dataFolder, 838, reason);
         for (auto it = fileMap.cbegin(); it != fileMap.cend(); ++it)
-        {
-            const QString folder = QFileInfo(dataFolder + "/" + it.key()).absolutePath();
-            if (!MakePath(folder, &reason, &madeFolders))
-                CantMakeFolder(folder, 838, reason);
-        }
+            MakeFolder(dataFolder + "/" + it.key(), 838, &madeFolders);
     }
 
     void copyDocuments()

@@ -102,6 +102,7 @@ public:
 private:
     void work(bool caller)
     {
+        ZImage piece;  // this thread's tile, kept while tiles keep their size
         std::unique_lock<std::mutex> hold(m_lock);
         for (;;)
         {
@@ -118,7 +119,7 @@ private:
                     if (task.halving)
                         task.image->ResizeInPlace((task.width + 1) / 2, (task.height + 1) / 2, 1);
                     else
-                        cutTile(task);
+                        cutTile(task, piece);
                 }
                 catch (...)
                 {
@@ -179,7 +180,7 @@ private:
     }
 
     // Outside the lock; the level is shared read-only while its tiles are cut.
-    void cutTile(const Task& t) const
+    void cutTile(const Task& t, ZImage& piece) const
     {
         const int column = t.index / t.rows;
         const int row = t.index % t.rows;
@@ -192,7 +193,11 @@ private:
             m_write(*t.image, t.picture, t.level, row, column);
             return;
         }
-        ZImage piece(w, h, t.image->type(), t.image->bitsPerComponent(), false);
+        // Every pixel of the tile is copied over, so a tile of the same size
+        // and kind needs no new memory.
+        if (!piece.IsValid() || piece.width() != w || piece.height() != h || piece.type() != t.image->type() ||
+            piece.bitsPerComponent() != t.image->bitsPerComponent())
+            piece.Allocate(w, h, uint16_t(t.image->type()), t.image->bitsPerComponent(), false);
         t.image->CopyRegion(x, y, w, h, piece, 0, 0);
         m_write(piece, t.picture, t.level, row, column);
     }

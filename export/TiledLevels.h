@@ -7,8 +7,8 @@
 //
 // The tiles are cut and written on the threads the cube faces are drawn on
 // (RemapWorkers), several pictures side by side: each thread copies its own
-// tile out of the level, which all share read-only, writes it and lets it go,
-// so at most one tile a thread is held. A tile that covers its whole level is
+// tile out of the level, which all share read-only, into its own tile buffer
+// and writes it, so at most one tile a thread is held. A tile that covers its whole level is
 // written from the level itself.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -92,7 +93,17 @@ size_t DescriptorReader::read(void* out, size_t n)
     return done;
 }
 
-int DescriptorReader::get()
+bool DescriptorReader::seek(int64_t offset, int whence)
+{
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return false;
+    const int64_t base = whence == SEEK_CUR ? m_at : whence == SEEK_END ? m_size : 0;
+    if (offset > 0 && base > INT64_MAX - offset)
+        return false;
+    return seek(base + offset);
+}
+
+int DescriptorReader::getPastBuffer()
 {
     uint8_t byte = 0;
     return read(&byte, 1) == 1 ? byte : -1;

@@ -115,9 +115,14 @@ public:
         if (m_stream.StreamRead(c, 1, unsigned(n)) != size_t(n))
             fail();
         m_streamAt = at + n;
-        for (const imagekit::ExrHeader::Patch& patch : m_header.patches)
-            for (int64_t i = std::max<int64_t>(patch.at, at); i < std::min<int64_t>(patch.at + 8, at + n); ++i)
-                c[i - at] = char(patch.bytes[i - patch.at]);
+        // OpenEXR reads headers a byte at a time: only the patches the read
+        // meets are visited.
+        const auto& patches = m_header.patches;
+        auto it = std::lower_bound(patches.begin(), patches.end(), at,
+                                   [](const imagekit::ExrHeader::Patch& p, int64_t v) { return p.at + 8 <= v; });
+        for (; it != patches.end() && it->at < at + n; ++it)
+            for (int64_t i = std::max<int64_t>(it->at, at); i < std::min<int64_t>(it->at + 8, at + n); ++i)
+                c[i - at] = char(it->bytes[i - it->at]);
         m_at += uint64_t(n);
         return m_at < uint64_t(size);
     }

@@ -40,7 +40,7 @@ struct ExrHeader
     int64_t dataStart = 0;       // after the headers: the offset tables
     int64_t fileSize = 0;
     // Bytes of the file OpenEXR is to see changed: tile sizes cut to their
-    // data window.
+    // data window, in ascending order of `at`, never overlapping.
     struct Patch
     {
         int64_t at;

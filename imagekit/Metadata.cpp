@@ -2,6 +2,7 @@
 
 #include "imagekit/DescriptorReader.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -96,10 +97,7 @@ public:
     int getb() override { return m_in.get(); }
     int seek(long offset, Position from) override
     {
-        const int64_t base = from == cur ? m_in.tell() : from == end ? m_in.size() : 0;
-        if (offset > 0 && base > INT64_MAX - offset)
-            return 1;
-        return m_in.seek(base + offset) ? 0 : 1;
+        return m_in.seek(int64_t(offset), from == cur ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET) ? 0 : 1;
     }
 
     Exiv2::byte* mmap(bool writeable) override

@@ -85,11 +85,7 @@ public:
     }
     int seek(INT64 offset, int whence) override
     {
-        const int64_t from = whence == SEEK_CUR ? m_in.tell() : whence == SEEK_END ? m_in.size() : 0;
-        if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) ||
-            (offset > 0 && from > INT64_MAX - offset))
-            return -1;
-        return m_in.seek(from + offset) ? 0 : -1;
+        return m_in.seek(int64_t(offset), whence) ? 0 : -1;
     }
     INT64 tell() override { return m_in.tell(); }
     INT64 size() override { return m_in.size(); }

@@ -14,14 +14,12 @@
 #include "imagekit/TiffHandlers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -105,10 +103,8 @@ bool DataEndedEarly(const char* text)
 {
     static const char* const kSigns[] = {"premature eof", "premature eol", "premature end", "not enough data",
                                          "lack of data"};
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return std::any_of(std::begin(kSigns), std::end(kSigns),
-                       [&](const char* sign) { return lower.find(sign) != std::string::npos; });
+                       [&](const char* sign) { return strcasestr(text, sign) != nullptr; });
 }
 
 // Every other warning stays silent; an end of data is noted in the reader's
@@ -181,12 +177,15 @@ const char* CompressionText(uint16_t code)
     }
 }
 
-// Reads count samples of bps bits from a byte-aligned run into out, every
-// stride-th element; samples below 8 bits keep their raw values.
-template <typename T> void Unpack(const uint8_t* raw, int bps, size_t count, T* out, size_t stride)
+// Reads count samples of bps bits into out, every stride-th element, the
+// first from bit firstBit of raw (a multiple of 8 from 8 bits on); samples
+// below 8 bits keep their raw values.
+template <typename T>
+void Unpack(const uint8_t* raw, int bps, size_t count, T* out, size_t stride, size_t firstBit = 0)
 {
     if (bps == int(sizeof(T) * 8))
     {
+        raw += firstBit / 8;
         for (size_t i = 0; i < count; ++i)
             std::memcpy(&out[i * stride], raw + i * sizeof(T), sizeof(T));
         return;
@@ -194,7 +193,7 @@ template <typename T> void Unpack(const uint8_t* raw, int bps, size_t count, T* 
     const unsigned mask = (1u << bps) - 1;
     for (size_t i = 0; i < count; ++i)
     {
-        const size_t bit = i * size_t(bps);
+        const size_t bit = firstBit + i * size_t(bps);
         out[i * stride] = T((raw[bit >> 3] >> (8 - bps - (bit & 7))) & mask);
     }
 }
@@ -211,18 +210,7 @@ template <typename T> void UnpackPixels(const uint8_t* raw, int bps, size_t pixe
     }
     const size_t bitsPerPixel = size_t(spp) * size_t(bps);
     for (size_t i = 0; i < pixels; ++i)
-    {
-        const size_t bit = i * bitsPerPixel;
-        if (bit % 8 == 0)
-            Unpack(raw + bit / 8, bps, size_t(used), out + i * size_t(used), 1);
-        else
-            for (int s = 0; s < used; ++s)
-            {
-                // Below 8 bits a pixel may begin inside a byte.
-                const size_t b = bit + size_t(s) * size_t(bps);
-                out[i * size_t(used) + size_t(s)] = T((raw[b >> 3] >> (8 - bps - (b & 7))) & ((1u << bps) - 1));
-            }
-    }
+        Unpack(raw, bps, size_t(used), out + i * size_t(used), 1, i * bitsPerPixel);
 }
 
 // a x b when it stays below a record's limit, else -1 (a, b >= 0): sizes

@@ -21,6 +21,7 @@
 // peak_rss_MiB (the process's maximum so far: run one case per process with
 // --benchmark_filter for a case's own figure). BM_TileRatio runs ours and
 // dzsave alternately in one loop and reports dzsave time / our time.
+#include "Remap/RemapWorkers.h"
 #include "export/TiledLevels.h"
 #include "model/CubeFace.h"
 #include "ZImage/ZImage.h"
@@ -43,7 +44,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -106,12 +106,6 @@ std::vector<std::unique_ptr<ZImage>>& Faces(int side)
         faces.push_back(std::move(face));
     }
     return faces;
-}
-
-// 0: one per core, as the cube faces' setting means it.
-int Cores(int threads)
-{
-    return threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // The folder emptied: an export writes new files (a file replaced is synced
@@ -192,7 +186,7 @@ bool StartVips()
 Clock::duration VipsTiles(const Shape& shape, int threads)
 {
     const std::string folder = Folder("vips");
-    vips_concurrency_set(Cores(threads));
+    vips_concurrency_set(int(RemapWorkers::Threads(threads)));
     const Clock::time_point start = Clock::now();
     for (size_t f = 0; f < 6; ++f)
     {
