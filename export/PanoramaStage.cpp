@@ -63,20 +63,6 @@ void writePreview(PanoramaStage& stage, ORTPano& pano)
     }
 }
 
-// How many faces are made before their tiles are cut: as many as the threads
-// can cut side by side while their pixels fit kFacesBytes, in batches of equal
-// size; one at a time on one thread.
-constexpr int64_t kFacesBytes = int64_t(256) << 20;
-
-int facesAtOnce(int faceWidth, unsigned threads)
-{
-    const int64_t faceBytes = int64_t(faceWidth) * faceWidth * 3;
-    const int64_t fit = std::max<int64_t>(1, kFacesBytes / std::max<int64_t>(faceBytes, 1));
-    const int most = int(std::min<int64_t>({fit, kFaceCount, int64_t(threads)}));
-    const int batches = (kFaceCount + most - 1) / most;
-    return (kFaceCount + batches - 1) / batches;
-}
-
 // The six faces, each once single or cut into its levels; false when cancelled.
 bool writeFaces(PanoramaStage& stage, ORTPano& pano, int& progress)
 {
@@ -154,6 +140,20 @@ bool writePartial(PanoramaStage& stage, ORTPano& pano, int& progress)
 }
 
 } // namespace
+
+// A face's bytes count its halved level too: the halving makes it beside the
+// face, which goes only once the copy is done.
+constexpr int64_t kFacesBytes = int64_t(256) << 20;
+
+int facesAtOnce(int faceWidth, unsigned threads)
+{
+    const int64_t half = (int64_t(faceWidth) + 1) / 2;
+    const int64_t faceBytes = (int64_t(faceWidth) * faceWidth + half * half) * 3;
+    const int64_t fit = std::max<int64_t>(1, kFacesBytes / std::max<int64_t>(faceBytes, 1));
+    const int most = int(std::min<int64_t>({fit, kFaceCount, int64_t(threads)}));
+    const int batches = (kFaceCount + most - 1) / most;
+    return (kFaceCount + batches - 1) / batches;
+}
 
 bool writePanoramaPictures(PanoramaStage& stage)
 {

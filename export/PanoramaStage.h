@@ -17,7 +17,8 @@
 // mutex, so that a face run of the 3D preview on the same panorama waits.
 // Faces and tiles are written on the cube faces' threads (CubeFace::threadCount):
 // several faces are made before their tiles are cut side by side, as many as
-// the threads can use while their pixels stay within a fixed budget.
+// the threads can use while their pixels stay within a fixed budget
+// (facesAtOnce).
 //
 // Progress: 1 at the start, then per panorama its name as the label, +1 after
 // the preview and +6 after its pictures (+1 after each face of a full sphere),
@@ -54,3 +55,10 @@ struct PanoramaStage
 
 // False when the cancel flag stopped the stage.
 bool writePanoramaPictures(PanoramaStage& stage);
+
+// How many faces of the width are made before their tiles are cut, on so
+// many threads (at least 1): as many as the threads can cut side by side while the faces'
+// pixels, each with the halved copy its next level is made in, fit 256 MiB,
+// in batches of equal size; one at a time on one thread, or when one face
+// alone passes the budget.
+int facesAtOnce(int faceWidth, unsigned threads);

@@ -133,6 +133,36 @@ TEST(PanoramaStage, LevelChoice)
     }
 }
 
+// Faces made at once: at most the threads, in equal batches, and while more
+// than one, their pixels with each one's halved copy (a quarter, odd sides
+// upwards) within 256 MiB; past that budget one at a time.
+TEST(PanoramaStage, FacesAtOnce)
+{
+    struct Case
+    {
+        int faceWidth;
+        unsigned threads;
+        int atOnce;
+    };
+    const Case cases[] = {
+        {64, 1, 1},    {64, 2, 2},    {64, 4, 3},    {64, 5, 3},   {64, 6, 6},   {64, 8, 6},
+        {3000, 3, 3},  {4000, 8, 3},  {5000, 8, 2},  {5000, 2, 2}, {5000, 1, 1},
+        // Two faces of 5982 take 268,382,430 bytes, of 5983 268,490,118.
+        {5982, 8, 2},  {5983, 8, 1},  {6000, 8, 1},  {20000, 8, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "face width " << c.faceWidth << " threads " << c.threads);
+        const int atOnce = facesAtOnce(c.faceWidth, c.threads);
+        EXPECT_EQ(atOnce, c.atOnce);
+        const int64_t w = c.faceWidth, half = (w + 1) / 2;
+        if (atOnce > 1)
+        {
+            EXPECT_LE(atOnce * (w * w + half * half) * 3, int64_t(256) << 20);
+        }
+    }
+}
+
 TEST(PanoramaStage, SingleFaces)
 {
     StageRun run;
