@@ -1,5 +1,6 @@
 #include "export/THExportFlash.h"
 
+#include "core/FileWrite.h"
 #include "core/ZException.h"
 #include "export/ExportNames.h"
 #include "export/ExportProgress.h"
@@ -14,13 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <new>
 
 #include <sys/stat.h>
@@ -188,17 +189,25 @@ void PrepareDestination(const QString& path, int folderLine, int removeLine)
     }
 }
 
+// Closes a file written through WriteAll; false with the system's reason.
+bool CloseWritten(QFile& file, QString* reason)
+{
+    file.close();
+    if (file.error() == QFileDevice::NoError)
+        return true;
+    *reason = file.errorString();
+    return false;
+}
+
 // Writes the bytes to a prepared destination; a file not fully written is removed.
 void WriteNew(const QString& path, const QByteArray& bytes, int line)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         CantCreate(path, line, file.errorString());
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError)
+    QString reason;
+    if (!WriteAll(file, bytes.constData(), bytes.size(), &reason) || !CloseWritten(file, &reason))
     {
-        const QString reason = file.errorString();
         file.remove();
         CantCreate(path, line, reason);
     }
@@ -224,32 +233,46 @@ void CopySource(const QString& source, const QString& path, const std::atomic<bo
         CantCopy(source, path, line);
     }
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         CantCopy(source, path, line, out.errorString());
     QByteArray piece;
+    QString reason;
     try
     {
         while (ReadPiece(in, source, piece, cancel, line))
-            if (out.write(piece) != piece.size())
-                CantCopy(source, path, line, out.errorString());
-        if (!out.flush())
-            CantCopy(source, path, line, out.errorString());
+            if (!WriteAll(out, piece.constData(), piece.size(), &reason))
+                CantCopy(source, path, line, reason);
+        if (!CloseWritten(out, &reason))
+            CantCopy(source, path, line, reason);
     }
     catch (...)
     {
         out.remove();
         throw;
     }
-    out.close();
+}
+
+// Moves a picture the run wrote to its prepared destination: renamed within
+// one file system; across file systems copied, the copy checked to its close,
+// and the picture removed only then.
+void MoveWritten(const QString& source, const QString& path, const std::atomic<bool>& cancel, int line)
+{
+    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) == 0)
+        return;
+    const int error = errno;
+    if (error != EXDEV)
+        CantCopy(source, path, line, qt_error_string(error));
+    CopySource(source, path, cancel, line);
+    QFile::remove(source);
 }
 
 // Writes the bytes to a temporary file beside path and renames it over path,
 // so that a failure keeps the file that was there.
-void WriteAtomic(const QString& path, const QByteArray& bytes, int line)
+void WriteAtomic(const QString& path, const char* data, qint64 size, int line)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        CantCreate(path, line, file.errorString());
+    QString reason;
+    if (!SaveWhole(path, data, size, &reason))
+        CantCreate(path, line, reason);
 }
 
 void AddFrame(SwfMovie* movie, const QString& name, const QByteArray& bytes)
@@ -433,11 +456,7 @@ private:
             if (source.contains(":/KRPano/"))
                 WriteNew(path, ReadWhole(source, job.cancelFlag(), 838), 838);
             else if (written.contains(source))
-            {
-                QFile picture(source);
-                if (!picture.rename(path))
-                    CantCopy(source, path, 870, picture.errorString());
-            }
+                MoveWritten(source, path, job.cancelFlag(), 870);
             else
                 CopySource(source, path, job.cancelFlag(), 880);
             QFile::setPermissions(path, kPermissions);
@@ -447,15 +466,11 @@ private:
     void writeSwf()
     {
         emit job.setProgressLabelText(job.outputPath);
-        QSaveFile file(job.outputPath);
-        if (!file.open(QIODevice::WriteOnly))
-            CantCreate(job.outputPath, 902, file.errorString());
         uint8_t* data = nullptr;
         uint32_t length = 0;
         if (!swfGetData(viewer.movie, &data, &length))
             BuildFailed();
-        if (file.write(reinterpret_cast<const char*>(data), length) != qint64(length) || !file.commit())
-            CantCreate(job.outputPath, 902, file.errorString());
+        WriteAtomic(job.outputPath, reinterpret_cast<const char*>(data), length, 902);
         swfFree(viewer.movie);
         viewer.movie = nullptr;
     }
@@ -478,7 +493,7 @@ private:
         if (end >= 0)
             page.truncate(end);
         page.replace("$(SWF)", output.fileName().toUtf8());
-        WriteAtomic(pagePath, page, 945);
+        WriteAtomic(pagePath, page.constData(), page.size(), 945);
     }
 
     THExportFlash& job;

@@ -1,5 +1,6 @@
 #include "model/ProjectFile.h"
 
+#include "core/FileWrite.h"
 #include "model/ORTProject.h"
 #include "model/ProjectXmlWriter.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -177,41 +177,14 @@ QByteArray buildDocument(ORTProject& project, const QDir& projectFolder, const Q
 
 bool writeDocument(const QByteArray& bytes, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    bool done = file.open(QIODevice::WriteOnly);
-    // The cause is taken before cancelWriting, which puts its own text in
-    // its place. A write cut short sets no error: the rest is written again,
-    // and that write fails with the cause. The buffer is flushed before
-    // commit, whose closing loses the flush's text.
-    QString cause = done ? QString() : file.errorString();
-    if (done)
-    {
-        qint64 written = 0;
-        while (written < bytes.size())
-        {
-            const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        done = written == bytes.size() && file.flush();
-        if (!done)
-        {
-            cause = file.errorString();
-            file.cancelWriting();
-        }
-        // commit flushes and renames; on any failure the old file stays.
-        else if (!file.commit())
-        {
-            done = false;
-            cause = file.errorString();
-        }
-    }
-    if (!done && error)
+    QString cause;
+    if (SaveWhole(path, bytes.constData(), bytes.size(), &cause))
+        return true;
+    if (error)
     {
         *error = QCoreApplication::translate("OrbistoTour", "Can't create file:") + QString(" %1\n%2").arg(path, cause);
     }
-    return done;
+    return false;
 }
 
 bool readDocument(const QString& path, QDomDocument* document, QString* error)

@@ -1,7 +1,8 @@
-// Saves into a full file system: a small tmpfs mounted in a mount namespace of
-// this test process only (skipped where mounting is not permitted).
+// Saves into a full file system: a small tmpfs (SmallDisk.h; skipped where
+// mounting is not permitted).
 #include "ZImage/ZImage.h"
 
+#include "SmallDisk.h"
 #include "ZImageFileTestSupport.h"
 #include "ZImageTestSupport.h"
 
@@ -10,11 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 
 using namespace zimagetest;
@@ -27,24 +27,14 @@ class SmallDisk : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = TempFolder() / "disk";
-        fs::create_directories(folder);
-        if (::unshare(CLONE_NEWNS) != 0)
-            GTEST_SKIP() << "no mount namespace: " << std::strerror(errno);
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            GTEST_SKIP() << "mounts stay shared: " << std::strerror(errno);
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
-            GTEST_SKIP() << "mount not permitted: " << std::strerror(errno);
-        mounted = true;
+        disk = std::make_unique<smalldisk::SmallDisk>(folder, "size=256k");
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->why;
     }
-    void TearDown() override
-    {
-        if (mounted)
-            ::umount2(folder.c_str(), MNT_DETACH);
-    }
+    void TearDown() override { disk.reset(); }
 
-    fs::path folder;
-    bool mounted = false;
+    const fs::path folder = TempFolder() / "disk";
+    std::unique_ptr<smalldisk::SmallDisk> disk;
 };
 }  // namespace
 

@@ -4,6 +4,7 @@
 // temporary stage, cancel at each check point and the views restored.
 #include "ExportFixtures.h"
 #include "JobDoubles.h"
+#include "SmallDisk.h"
 #include "StandIns.h"
 #include "SwfWalker.h"
 #include "ViewerXmlCheck.h"
@@ -29,8 +30,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -453,26 +452,9 @@ std::string Name(const Combination& c)
 }
 
 // A read-only file system on the folder while the object lives.
-class ReadOnlyMount
+struct ReadOnlyMount : smalldisk::SmallDisk
 {
-public:
-    explicit ReadOnlyMount(const QString& folder) : path(QFile::encodeName(folder))
-    {
-        QDir().mkpath(folder);
-        mounted = mount("tmpfs", path.constData(), "tmpfs", MS_RDONLY, "size=64k") == 0;
-        if (!mounted)
-            error = std::strerror(errno);
-    }
-    ~ReadOnlyMount()
-    {
-        if (mounted)
-            umount2(path.constData(), MNT_DETACH);
-    }
-    bool mounted = false;
-    std::string error;
-
-private:
-    QByteArray path;
+    explicit ReadOnlyMount(const QString& folder) : SmallDisk(folder.toStdString(), "size=64k", MS_RDONLY) {}
 };
 
 // An output folder that exists and can't be written fails in every
@@ -483,8 +465,8 @@ TEST(ExportJob, ReadOnlyOutputFailsBeforeThePictures)
 {
     const QString readOnly = Temp() + "/readonly";
     const ReadOnlyMount output(readOnly);
-    if (!output.mounted)
-        GTEST_SKIP() << "no read-only tmpfs can be mounted (" << output.error << "); mounting needs root";
+    if (!output.mounted())
+        GTEST_SKIP() << "no read-only tmpfs can be mounted: " << output.why;
     int n = 0;
     for (const Combination c : kCombinations)
     {
@@ -505,7 +487,7 @@ TEST(ExportJob, ReadOnlyOutputFailsBeforeThePictures)
         SCOPED_TRACE(Name(c));
         Tour tour(64, QString("readonly%1").arg(n++));
         const ReadOnlyMount data(tour.folder + "/tourdata");
-        ASSERT_TRUE(data.mounted) << data.error;
+        ASSERT_TRUE(data.mounted()) << data.why;
         tour.run(c.embedXml, c.embed);
         if (c.embed)
         {
@@ -548,6 +530,28 @@ TEST(ExportJob, OutputUnderAFileFailsBeforeThePicturesAndMissingFoldersAreMade)
     }
 }
 
+// A run that fails in the pictures, after it made the data folders, in a
+// folder the user made and left empty: the folders it made are taken back and
+// the user's folder stays, empty.
+TEST(ExportJob, FailureInThePicturesKeepsTheUsersEmptyFolder)
+{
+    int n = 0;
+    for (const Combination c : kCombinations)
+    {
+        SCOPED_TRACE(Name(c));
+        Tour tour(64, QString("usersfolder%1").arg(n));
+        const QString picture = WritePicture(QString("cut%1.jpg").arg(n++), 512, 256);
+        auto* cut = new ORTPano(picture);
+        cut->FaceWidth = 64;
+        tour.project.addPano(cut);
+        ASSERT_TRUE(QFile::resize(picture, 300));
+        tour.run(c.embedXml, c.embed);
+        EXPECT_TRUE(tour.error().contains(picture)) << tour.error().toStdString();
+        EXPECT_TRUE(QFileInfo(tour.folder).isDir());
+        EXPECT_EQ(Tree(tour.folder), QStringList());
+    }
+}
+
 QString StageFolderPrefix() { return Temp() + "/ortexport-"; }
 
 // Removes every picture of the run's stage folder.
@@ -576,7 +580,7 @@ TEST(ExportJob, StagePicturesGoneAndSwfResourceFailures)
         tour.run(true, false);
         EXPECT_TRUE(tour.error().startsWith("Can't copy " + StageFolderPrefix())) << tour.error().toStdString();
         EXPECT_TRUE(tour.error().endsWith("/tour0_0.jpg to " + tour.folder + "/tourdata/tour0/0.jpg\n"
-                                          "Source file does not exist."))
+                                          "No such file or directory"))
             << tour.error().toStdString();
         EXPECT_EQ(tour.job.errorWhere, kWhere + "870");
     }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,8 @@ TEST(ExportThreads, SameFilesOnOneThreadAndOnEveryCore)
 }
 
 // Cancelled when the first face is reported, with the other faces' tiles on
-// their way: no output, no temporary folder, no error, no later step.
+// their way: no output, no temporary folder, no error, no later step; the
+// output folder, made before the run, is still there.
 TEST(ExportThreads, CancelInTheTilesLeavesNothingBehind)
 {
     for (int threads : {1, 4, 0})
@@ -104,6 +106,8 @@ TEST(ExportThreads, CancelInTheTilesLeavesNothingBehind)
         EXPECT_EQ(tour.window.errors, "");
         ASSERT_FALSE(tour.values.isEmpty());
         EXPECT_EQ(tour.values.last(), 3);
+        // The folder was there before the run: it stays, empty.
+        EXPECT_TRUE(QFileInfo(tour.folder).isDir());
         EXPECT_TRUE(QDir(tour.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
         EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"ortexport-*"}, QDir::AllEntries).isEmpty());
     }

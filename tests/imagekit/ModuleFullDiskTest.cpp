@@ -1,40 +1,19 @@
-// Module saves onto a full file system (a small tmpfs mounted in a mount
-// namespace of this test process only; skipped where mounting is not
-// permitted): the save reports a failed write and the file already there stays.
+// Module saves onto a full file system (a small tmpfs, SmallDisk.h; skipped
+// where mounting is not permitted): the save reports a failed write and the
+// file already there stays.
 #include "KitTestSupport.h"
-
-#include <cerrno>
-#include <cstring>
-
-#include <fstream>
-
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
+#include "SmallDisk.h"
 
 using namespace kittest;
 
 namespace
 {
-// Mounts a tmpfs of the given size at folder, in a mount namespace of this
-// process; an empty text when it worked, else why not.
-std::string MountSmallDisk(const std::filesystem::path& folder, const char* options)
-{
-    std::filesystem::create_directories(folder);
-    if (::unshare(CLONE_NEWNS) != 0)
-        return std::string("no mount namespace: ") + std::strerror(errno);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("mounts stay shared: ") + std::strerror(errno);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0)
-        return std::string("mount not permitted: ") + std::strerror(errno);
-    return {};
-}
-
 TEST(ModuleFullDisk, FailedWritesKeepTheOldFile)
 {
     const auto folder = TempFolder() / "disk";
-    if (const std::string why = MountSmallDisk(folder, "size=256k"); !why.empty())
-        GTEST_SKIP() << why;
+    const smalldisk::SmallDisk disk(folder, "size=256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why;
 
     BitmapPtr small = NewPicture(GFL_RGB, 8, 8, 8);
     FillPattern(*small, true);
@@ -50,7 +29,6 @@ TEST(ModuleFullDisk, FailedWritesKeepTheOldFile)
         std::filesystem::remove(path);
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder));
-    ::umount2(folder.c_str(), MNT_DETACH);
 }
 
 // Small pictures of every writer, with the free space stepped page by page
@@ -61,14 +39,14 @@ TEST(ModuleFullDisk, FailedWritesKeepTheOldFile)
 TEST(ModuleFullDisk, EveryWriterAtEveryFreeSpace)
 {
     const auto folder = TempFolder() / "tiny";
-    if (const std::string why = MountSmallDisk(folder, "size=512k"); !why.empty())
-        GTEST_SKIP() << why;
+    const smalldisk::SmallDisk disk(folder, "size=512k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why;
     const auto roomy = TempFolder() / "roomy";
     std::filesystem::create_directories(roomy);
 
     BitmapPtr small = NewPicture(GFL_RGB, 8, 8, 8);
     FillPattern(*small, true);
-    const std::string filler = (folder / "filler").string();
     int failures = 0, successes = 0;
     for (const auto& [width, height] : std::vector<std::pair<int, int>>{{37, 23}, {96, 96}, {100, 100}})
     {
@@ -84,25 +62,13 @@ TEST(ModuleFullDisk, EveryWriterAtEveryFreeSpace)
             ASSERT_EQ(Save(path, *small, format, -1, 0), GFL_NO_ERROR);
             const std::vector<uint8_t> before = ReadFile(path);
 
-            struct statvfs disk;
-            ASSERT_EQ(::statvfs(folder.c_str(), &disk), 0);
-            const uint64_t page = disk.f_bsize;
+            const uint64_t page = disk.blockSize();
             const uint64_t pagesNeeded = (expected.size() + page - 1) / page;
             for (uint64_t freePages = 0; freePages <= pagesNeeded + 1; ++freePages)
             {
                 SCOPED_TRACE("free pages " + std::to_string(freePages));
                 // The filler takes all the space but freePages.
-                std::filesystem::remove(filler);
-                ASSERT_EQ(::statvfs(folder.c_str(), &disk), 0);
-                ASSERT_GE(uint64_t(disk.f_bavail), freePages);
-                {
-                    std::ofstream out(filler, std::ios::binary);
-                    const std::vector<char> zeros(size_t((disk.f_bavail - freePages) * page), 1);
-                    out.write(zeros.data(), std::streamsize(zeros.size()));
-                    ASSERT_TRUE(out.flush()) << "the filler did not fit";
-                }
-                ASSERT_EQ(::statvfs(folder.c_str(), &disk), 0);
-                ASSERT_EQ(uint64_t(disk.f_bavail), freePages);
+                ASSERT_TRUE(disk.leaveFree(freePages));
 
                 const GflError e = Save(path, *picture, format, -1, 0);
                 if (e == GFL_NO_ERROR)
@@ -110,7 +76,7 @@ TEST(ModuleFullDisk, EveryWriterAtEveryFreeSpace)
                     ++successes;
                     EXPECT_EQ(ReadFile(path), expected) << "a save that reports success wrote other bytes";
                     // Back to the old file for the next step.
-                    std::filesystem::remove(filler);
+                    std::filesystem::remove(disk.filler());
                     ASSERT_EQ(Save(path, *small, format, -1, 0), GFL_NO_ERROR);
                     ASSERT_EQ(ReadFile(path), before);
                 }
@@ -121,7 +87,7 @@ TEST(ModuleFullDisk, EveryWriterAtEveryFreeSpace)
                     EXPECT_EQ(ReadFile(path), before);
                 }
             }
-            std::filesystem::remove(filler);
+            std::filesystem::remove(disk.filler());
             std::filesystem::remove(path);
             EXPECT_TRUE(std::filesystem::is_empty(folder));
         }
@@ -129,6 +95,5 @@ TEST(ModuleFullDisk, EveryWriterAtEveryFreeSpace)
     // Both sides of the boundary were reached.
     EXPECT_GT(failures, 0);
     EXPECT_GT(successes, 0);
-    ::umount2(folder.c_str(), MNT_DETACH);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ModelTestSupport.h"
 #include "PanoFixtures.h"
 #include "ProjectFileSupport.h"
+#include "SmallDisk.h"
 
 #include "core/ZException.h"
 #include "imagefiles/ImageDefCache2.h"
@@ -20,7 +21,6 @@
 #include <functional>
 
 #include <csignal>
-#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace
@@ -856,33 +856,56 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"tour.ort"}));
     }
 
-    // The same on a real full file system, where the test may mount one.
+    // The same on a real full file system, where the test may mount one: at
+    // every free space from none to enough, a document Qt would buffer whole
+    // and one it would not are either refused with the system's reason, the
+    // good file kept byte for byte, or written whole.
     void fullDiskKeepsTheOldFile()
     {
         const QString folder = TourFolder() + "/tmpfs";
-        QDir().mkpath(folder);
-        if (mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP("no tmpfs can be mounted here");
-        struct Unmount
-        {
-            QByteArray path;
-            ~Unmount() { umount(path.constData()); }
-        } unmount{folder.toLocal8Bit()};
+        const smalldisk::SmallDisk disk(folder.toStdString(), "size=256k");
+        if (!disk.mounted())
+            QSKIP(disk.why.c_str());
         const QString path = folder + "/tour.ort";
         ORTProject small;
-        QVERIFY(Save(small, path));
-        const QByteArray before = ReadBytes(path);
-        // Fill most of the file system, then save something larger than what is left.
-        WriteFile("tour/tmpfs/filler", QByteArray(40 * 1024, 'f'));
+        ORTProject medium;
+        medium.addPano(new ORTPano(m_sphere1));
+        for (int i = 0; i < 60; ++i)
+            medium.panos[0]->addSpot(Poly({QPointF(i / 60.0, 0.5)}))->setTooltip(QString(60, 'x'));
         ORTProject big;
         big.addPano(new ORTPano(m_sphere1));
         for (int i = 0; i < 400; ++i)
             big.panos[0]->addSpot(Poly({QPointF(i / 400.0, 0.5)}))->setTooltip(QString(60, 'x'));
-        QString error;
-        QVERIFY(!ProjectFile::writeDocument(ProjectFile::buildDocument(big, folder, {QPoint()}), path, &error));
-        QCOMPARE(error, "Can't create file: " + path + "\nNo space left on device");
-        QCOMPARE(ReadBytes(path), before);
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "tour.ort"}));
+        int failures = 0, successes = 0;
+        for (ORTProject* project : {&medium, &big})
+        {
+            const QByteArray document = ProjectFile::buildDocument(*project, folder, {QPoint()});
+            const uint64_t blocks = (uint64_t(document.size()) + disk.blockSize() - 1) / disk.blockSize();
+            for (uint64_t free = 0; free <= blocks + 1; ++free)
+            {
+                QFile::remove(QString::fromStdString(disk.filler().string()));
+                QVERIFY(Save(small, path));
+                const QByteArray before = ReadBytes(path);
+                QVERIFY(disk.leaveFree(free));
+                QString error;
+                if (ProjectFile::writeDocument(document, path, &error))
+                {
+                    ++successes;
+                    QCOMPARE(ReadBytes(path), document);
+                }
+                else
+                {
+                    ++failures;
+                    QCOMPARE(error, "Can't create file: " + path + "\nNo space left on device");
+                    QCOMPARE(ReadBytes(path), before);
+                }
+                QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "tour.ort"}));
+            }
+            // One document Qt buffers whole, one larger than its buffer.
+            QVERIFY(document.size() > 16384 || (project == &medium && document.size() > 8192));
+        }
+        QVERIFY(failures > 0);
+        QVERIFY(successes > 0);
     }
 
     void boardPositionsAreClamped()
