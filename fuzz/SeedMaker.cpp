@@ -1,8 +1,5 @@
-// fuzz_seeds <folder>: writes the seeds of every fuzz target family into
-// <folder>/<family>/, replacing what is there.
+// What the seed writers share: the seed folders and file helpers.
 #include "SeedMaker.h"
-
-#include "FuzzSupport.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -49,24 +46,3 @@ Bytes ReadAll(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 }  // namespace seeds
-
-int main(int argc, char** argv)
-{
-    if (argc != 2)
-    {
-        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
-        return 2;
-    }
-    fuzz::StartQt();
-    std::filesystem::remove_all(argv[1]);
-    const seeds::Seeds s(argv[1]);
-    for (auto write : {seeds::WriteTiffSeeds, seeds::WriteExrSeeds, seeds::WriteJpegSeeds, seeds::WritePngSeeds,
-                       seeds::WritePsdSeeds, seeds::WriteHdrSeeds, seeds::WriteRawSeeds, seeds::WriteExifSeeds,
-                       seeds::WriteDatabaseSeeds, seeds::WriteProjectSeeds, seeds::WriteSwfSeeds})
-        write(s);
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1]))
-        files += entry.is_regular_file();
-    std::printf("fuzz_seeds: %zu seeds in %s\n", files, argv[1]);
-    return 0;
-}

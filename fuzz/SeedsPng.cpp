@@ -41,16 +41,40 @@ int Channels(int colourType)
     }
 }
 
+// What libpng is handed, made before its setjmp: its errors jump over
+// destructors.
+struct PngBuffers
+{
+    Bytes exif;
+    std::vector<png_color> palette;
+    std::vector<png_byte> alpha;
+    size_t rowBytes;
+    Bytes pixels;
+    std::vector<png_bytep> rows;
+};
+
+void Encode(const Seeds& s, const PngSpec& p, const std::string& path, PngBuffers& b);
+
 void Write(const Seeds& s, const PngSpec& p)
 {
-    const std::string path = s.Path("png", p.name + ".png");
-    // Made before setjmp: libpng's errors jump over destructors.
-    Bytes exif = ExifTiff("Canon", 0, 0, false);
-    std::vector<png_color> palette(size_t(1) << std::min(p.bits, 8));
-    std::vector<png_byte> alpha(palette.size());
-    const size_t rowBytes = (size_t(p.width) * size_t(Channels(p.colourType)) * size_t(p.bits) + 7) / 8;
-    const Bytes pixels = Pattern(rowBytes * size_t(p.height), uint32_t(p.bits + p.colourType));
-    std::vector<png_bytep> rows(size_t(p.height));
+    PngBuffers b;
+    b.exif = ExifTiff("Canon", 0, 0, false);
+    b.palette.resize(size_t(1) << std::min(p.bits, 8));
+    b.alpha.resize(b.palette.size());
+    b.rowBytes = (size_t(p.width) * size_t(Channels(p.colourType)) * size_t(p.bits) + 7) / 8;
+    b.pixels = Pattern(b.rowBytes * size_t(p.height), uint32_t(p.bits + p.colourType));
+    b.rows.resize(size_t(p.height));
+    Encode(s, p, s.Path("png", p.name + ".png"), b);
+}
+
+void Encode(const Seeds& s, const PngSpec& p, const std::string& path, PngBuffers& b)
+{
+    Bytes& exif = b.exif;
+    std::vector<png_color>& palette = b.palette;
+    std::vector<png_byte>& alpha = b.alpha;
+    const size_t rowBytes = b.rowBytes;
+    const Bytes& pixels = b.pixels;
+    std::vector<png_bytep>& rows = b.rows;
     FILE* f = std::fopen(path.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

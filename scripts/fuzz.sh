@@ -12,14 +12,26 @@
 # fix waits in fuzz/findings/open/<family>/, which nothing replays.
 #   scripts/fuzz.sh --replay <target binary> <folders...>
 # runs a built target once over the inputs of the folders that exist, no
-# mutation (what ctest's fuzz tests do).
+# mutation (what ctest's fuzz tests do), under the campaign's limits; an
+# input that fails leaves its crash-, leak-, oom- or timeout- file in
+# artifacts/<target>/ beside the binary, in the build tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# The limits of every run: no input may take more than 1.5 GB, nor one
-# allocation ask for more; the time per input is a few seconds.
-limits=(-rss_limit_mb=1536 -malloc_limit_mb=1536)
+# The limits of every run, the campaign's and the replay's alike: no input may
+# take more than 1.5 GB, nor one allocation ask for more, nor more than 5 s.
+# The targets run the project's code under AddressSanitizer,
+# UndefinedBehaviorSanitizer and coverage (comparisons traced), the decoding
+# libraries plain. Measured against the same entry built for Release, an
+# input takes 1 to 4 times as long here where the libraries do the work (the
+# slowest finding, a TIFF thumbnail: 0.17 s against 0.05 s), 15 times in the
+# kit's TIFF sample loops and 30 in its resampling (the thumbnail of a flat
+# 4000 x 4000 PNG of 53 KB: 11.6 s against 0.37 s; 1.8 s in the sanitizer
+# tree, which has no coverage). So 5 s here is 0.15 to 5 s of Release work:
+# judge a timeout by its Release time. Every seed and finding replays
+# within 0.4 s, eight targets at once on a busy machine.
+limits=(-rss_limit_mb=1536 -malloc_limit_mb=1536 -timeout=5)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
@@ -27,7 +39,10 @@ if [ "${1:-}" = "--replay" ]; then
   binary=$2; shift 2
   folders=()
   for f in "$@"; do [ -d "$f" ] && folders+=("$f"); done
-  exec "$binary" "${limits[@]}" -timeout=60 -runs=0 "${folders[@]}"
+  artifacts=$(dirname "$binary")/artifacts/$(basename "$binary")
+  rm -rf "$artifacts"
+  mkdir -p "$artifacts"
+  exec "$binary" "${limits[@]}" -runs=0 -artifact_prefix="$artifacts/" "${folders[@]}"
 fi
 
 # The whole run is one function, read before it starts: editing this file
@@ -56,23 +71,35 @@ main() {
     done
   fi
 
-  # The extension of a family's files (fuzz/families.txt).
+  # The extension of a family's files and its picture format row, if any
+  # (fuzz/families.txt).
   extension() {
     awk -v f="$1" '$1 == f { print $2 }' fuzz/families.txt
+  }
+  format() {
+    awk -v f="$1" '$1 == f { print $3 }' fuzz/families.txt
   }
 
   # One target: its growing corpus and artifacts under build/fuzz/runs/<target>,
   # seeds and findings read beside it; fork mode goes on after a finding.
+  # Inputs of a picture family grow to 64 KB (or its largest seed or
+  # finding): libFuzzer would stop near the largest seed, a few KB, and
+  # forged files that cost much are often tens of KB.
   run() {
     local target=$1 family=${1#fuzz_}
     family=${family%%_*}
-    local work=$tree/runs/$target dict=()
+    local work=$tree/runs/$target dict=() length=()
     mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
     [ -f "fuzz/dict/$family.dict" ] && dict=(-dict="fuzz/dict/$family.dict")
     local inputs=("$seeds/$family")
     [ -d "fuzz/findings/$family" ] && inputs+=("fuzz/findings/$family")
+    if [ -n "$(format "$family")" ]; then
+      local largest
+      largest=$(find "${inputs[@]}" -type f -printf '%s\n' | sort -n | tail -1)
+      length=(-max_len=$(( ${largest:-0} > 65536 ? largest : 65536 )))
+    fi
     TMPDIR="$root/$work/tmp" TZ=UTC LC_ALL=C.UTF-8 OMP_NUM_THREADS=1 \
-      "$tree/fuzz/$target" "${limits[@]}" -timeout=5 -max_total_time="$seconds" -fork=1 \
+      "$tree/fuzz/$target" "${limits[@]}" "${length[@]}" -max_total_time="$seconds" -fork=1 \
         -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" "${inputs[@]}" >"$work/log" 2>&1 || true
   }

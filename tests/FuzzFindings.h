@@ -17,17 +17,24 @@ inline std::filesystem::path FuzzFolder()
     return ORT_FUZZ_DIR;
 }
 
-// The family's findings, sorted; none when it has no folder yet.
-inline std::vector<std::string> Files(const std::string& family)
+// The files of a folder, sorted; none when there is no such folder.
+inline std::vector<std::string> FilesIn(const std::filesystem::path& folder)
 {
     std::vector<std::string> files;
-    const std::filesystem::path folder = FuzzFolder() / "findings" / family;
     if (std::filesystem::is_directory(folder))
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.is_regular_file())
                 files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// The family's findings; none when it has no folder yet. A test that loops
+// over them also reads the family's seeds (fuzz/SeedMaker.h) or requires a
+// finding, so that its loop cannot run zero times.
+inline std::vector<std::string> Files(const std::string& family)
+{
+    return FilesIn(FuzzFolder() / "findings" / family);
 }
 
 // Every picture format family's findings (the lines of families.txt that

@@ -4,6 +4,7 @@
 // The cases come from the viewer stand-in, damaged with a fixed seed, both as
 // a file and as a body recompressed so that damage reaches the tag parser.
 #include "FuzzFindings.h"
+#include "SeedMaker.h"
 #include "StandIns.h"
 #include "SwfWalker.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -210,18 +212,26 @@ TEST_F(SwfCorpusTest, DecompressionBombsStayWithinTheDeclaredLength)
     EXPECT_EQ(Exercise(swftest::Cws(frames)), Outcome::Opened);
 }
 
-// The fuzz target's findings, opened as the target opens them: an
-// uncompressed file ("FWS") is compressed first, with its true length.
-TEST_F(SwfCorpusTest, FuzzFindings)
+// The fuzz target's seeds and findings, opened as the target opens them: an
+// uncompressed file ("FWS") is compressed first, with its true length. The
+// seeds are movies the container writes or carries, so every one opens.
+TEST_F(SwfCorpusTest, FuzzSeedsAndFindings)
 {
-    for (const std::string& path : fuzzfindings::Files("swf"))
-    {
+    const auto open = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         const Bytes f{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (f.size() >= 8 && f[0] == 'F' && f[1] == 'W' && f[2] == 'S')
-            Exercise(swftest::Cws(Bytes(f.begin() + 8, f.end()), f[3]));
-        else
-            Exercise(f);
-    }
+            return Exercise(swftest::Cws(Bytes(f.begin() + 8, f.end()), f[3]));
+        return Exercise(f);
+    };
+    const std::string folder = (std::filesystem::temp_directory_path() / "swf-seeds").string();
+    std::filesystem::remove_all(folder);
+    seeds::WriteSwfSeeds(seeds::Seeds(folder));
+    const std::vector<std::string> seedFiles = fuzzfindings::FilesIn(folder + "/swf");
+    ASSERT_FALSE(seedFiles.empty()) << "no seeds in " << folder;
+    for (const std::string& path : seedFiles)
+        EXPECT_EQ(open(path), Outcome::Opened) << path;
+    for (const std::string& path : fuzzfindings::Files("swf"))
+        open(path);
 }
 }  // namespace

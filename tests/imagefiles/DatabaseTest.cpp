@@ -2,6 +2,7 @@
 // shipped cameras.txt.
 #include "FuzzFindings.h"
 #include "ImageFilesTestSupport.h"
+#include "SeedMaker.h"
 
 #include "imagefiles/CameraProperties.h"
 #include "imagefiles/ImageDef.h"
@@ -139,10 +140,16 @@ TEST(DatabaseBrokenFilesTest, NoCrashAndThePartsOutcome)
     EXPECT_EQ(capture.Count("0 cameras in database"), 1);
 }
 
-// The fuzz target's findings, read as either table and looked up.
-TEST(DatabaseBrokenFilesTest, FuzzFindings)
+// The fuzz target's seeds and findings, read as either table and looked up.
+TEST(DatabaseBrokenFilesTest, FuzzSeedsAndFindings)
 {
-    for (const std::string& path : fuzzfindings::Files("databases"))
+    const std::string folder = TempFolder().string() + "/seeds";
+    seeds::WriteDatabaseSeeds(seeds::Seeds(folder));
+    std::vector<std::string> inputs = fuzzfindings::FilesIn(folder + "/databases");
+    ASSERT_FALSE(inputs.empty()) << "no seeds in " << folder;
+    for (const std::string& finding : fuzzfindings::Files("databases"))
+        inputs.push_back(finding);
+    for (const std::string& path : inputs)
     {
         CameraProperties cameras(Q(path));
         LensIDProperties lenses(Q(path));

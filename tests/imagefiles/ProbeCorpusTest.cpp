@@ -167,13 +167,17 @@ TEST_F(ProbeCorpusTest, BrokenPictureFiles)
 // EXIF block through the kit's lists and the shooting information.
 TEST_F(ProbeCorpusTest, FuzzFindings)
 {
-    for (const std::string& path : fuzzfindings::PictureFiles())
+    const std::vector<std::string> pictures = fuzzfindings::PictureFiles();
+    const std::vector<std::string> blocks = fuzzfindings::Files("exif");
+    ASSERT_FALSE(pictures.empty()) << "no picture findings in " << fuzzfindings::FuzzFolder();
+    ASSERT_FALSE(blocks.empty()) << "no EXIF findings in " << fuzzfindings::FuzzFolder();
+    for (const std::string& path : pictures)
     {
         ProbeOne(path, path);
         WriteFile(dir + "/input", ReadFile(path));
         ProbeOne(dir + "/input", path + " without extension");
     }
-    for (const std::string& path : fuzzfindings::Files("exif"))
+    for (const std::string& path : blocks)
     {
         const std::vector<uint8_t> bytes = ReadFile(path);
         GflBitmap* b = fuzz::RecordWithExif(bytes.data(), bytes.size());

@@ -299,7 +299,9 @@ TEST(Corpus, BrokenPictureFiles)
 // The picture findings of the fuzz targets (scripts/fuzz.sh).
 TEST(Corpus, FuzzFindings)
 {
-    for (const std::string& path : fuzzfindings::PictureFiles())
+    const std::vector<std::string> findings = fuzzfindings::PictureFiles();
+    ASSERT_FALSE(findings.empty()) << "no picture findings in " << fuzzfindings::FuzzFolder();
+    for (const std::string& path : findings)
         CheckBrokenPicture(path, std::filesystem::path(path).filename().string());
 }
 }  // namespace

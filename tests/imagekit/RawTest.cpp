@@ -1,6 +1,7 @@
 // Camera raw files through LibRaw: the developed size after the turn, the
 // file information, full and half-size developments, the camera preview only
-// when it shows the picture as developed, and the fall-back to the content
+// when it shows the picture as developed, sensor data in lossless JPEG, text
+// records read through the kit's stream, and the fall-back to the content
 // for files LibRaw refuses.
 #include "DngWriter.h"
 #include "KitTestSupport.h"
@@ -125,6 +126,76 @@ TEST(Raw, UprightDngServesItsPreviewOnlyWhenAllowed)
     developed.reset(b);
     EXPECT_EQ(developed->Width, 200);
     EXPECT_EQ(developed->Height, 150);
+}
+
+// Sensor data in lossless JPEG (every predictor, one or two components a
+// row, one strip, tiles that divide the picture and tiles past its edges)
+// develops to the pixels of uncompressed strips.
+TEST(Raw, LosslessJpegStripsAndTilesDevelopAsUncompressedStrips)
+{
+    dngwriter::DngOptions o;
+    o.rawWidth = 64;
+    o.rawHeight = 48;
+    o.previewWidth = 0;
+    o.orientation = 0;
+    const std::string stripsPath = (TempFolder() / "strips.dng").string();
+    ASSERT_TRUE(dngwriter::WriteDng(stripsPath, o));
+    BitmapPtr strips = Load(stripsPath, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(strips);
+    struct Case
+    {
+        int components, predictor, tileWidth, tileHeight;
+    };
+    std::vector<Case> cases;
+    for (int predictor = 1; predictor <= 7; ++predictor)
+        cases.push_back({1 + predictor % 2, predictor, 0, 0});
+    cases.push_back({1, 1, 32, 16});
+    cases.push_back({2, 6, 48, 32});
+    o.rawCompression = COMPRESSION_JPEG;
+    for (const Case& c : cases)
+    {
+        const std::string name = std::to_string(c.components) + " components, predictor " +
+                                 std::to_string(c.predictor) + ", tiles " + std::to_string(c.tileWidth) + "x" +
+                                 std::to_string(c.tileHeight);
+        o.jpegComponents = c.components;
+        o.jpegPredictor = c.predictor;
+        o.tileWidth = c.tileWidth;
+        o.tileHeight = c.tileHeight;
+        const std::string path = (TempFolder() / "variant.dng").string();
+        ASSERT_TRUE(dngwriter::WriteDng(path, o)) << name;
+        BitmapPtr developed = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+        ASSERT_TRUE(developed) << name;
+        EXPECT_TRUE(SamePixels(*strips, *developed)) << name;
+    }
+}
+
+// LibRaw reads the numbers of Leaf's text records through the kit's stream:
+// a rotation angle turns the development, however the number is spelled.
+TEST(Raw, LeafTextRecordsReachLibRawThroughTheStream)
+{
+    struct Case
+    {
+        const char* text;
+        int width, height;
+    } cases[] = {{"0\n", 64, 48}, {"90\n", 48, 64}, {"  +270 ", 48, 64}, {"90x", 48, 64}};
+    for (const Case& c : cases)
+    {
+        dngwriter::DngOptions o;
+        o.rawWidth = 64;
+        o.rawHeight = 48;
+        o.previewWidth = 0;
+        o.orientation = 0;
+        // The sensor's rotation first (none; its number runs into the next
+        // record), then the picture's.
+        o.leafMetadata =
+            dngwriter::LeafRecords({{"CaptProf_raw_data_rotation", "0"}, {"ImgProf_rotation_angle", c.text}});
+        const std::string path = (TempFolder() / "leaf.dng").string();
+        ASSERT_TRUE(dngwriter::WriteDng(path, o));
+        BitmapPtr developed = Load(path);
+        ASSERT_TRUE(developed) << c.text;
+        EXPECT_EQ(developed->Width, c.width) << c.text;
+        EXPECT_EQ(developed->Height, c.height) << c.text;
+    }
 }
 
 TEST(Raw, DngMetadataKeepsCameraTagsWithoutPixelLayout)

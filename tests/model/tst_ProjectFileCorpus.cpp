@@ -6,6 +6,7 @@
 #include "ModelTestSupport.h"
 #include "PanoFixtures.h"
 #include "ProjectFileSupport.h"
+#include "SeedMaker.h"
 
 #include "imagefiles/ImageDefCache2.h"
 #include "model/ORTProject.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <filesystem>
 #include <random>
 
 #include <sys/stat.h>
@@ -261,18 +263,26 @@ private slots:
         QCOMPARE(open(link, link), Outcome::Opened);
     }
 
-    // The fuzz target's findings, beside the pictures its seeds name.
-    void fuzzFindings()
+    // The fuzz target's seeds and findings, beside the pictures the seeds
+    // name, as the target opens them.
+    void fuzzSeedsAndFindings()
     {
         const QString folder = FixtureFolder() + "/findings";
         QDir().mkpath(folder);
         QVERIFY(fuzz::WriteProjectPictures(folder.toStdString()));
+        const std::string seedFolder = (FixtureFolder() + "/seeds").toStdString();
+        std::filesystem::remove_all(seedFolder);
+        seeds::WriteProjectSeeds(seeds::Seeds(seedFolder));
+        std::vector<std::string> inputs = fuzzfindings::FilesIn(seedFolder + "/project");
+        QVERIFY2(!inputs.empty(), "no seeds written");
         for (const std::string& finding : fuzzfindings::Files("project"))
+            inputs.push_back(finding);
+        for (const std::string& input : inputs)
         {
             const QString path = folder + "/case.ort";
             QFile::remove(path);
-            QVERIFY(QFile::copy(QString::fromStdString(finding), path));
-            open(path, QString::fromStdString(finding));
+            QVERIFY(QFile::copy(QString::fromStdString(input), path));
+            open(path, QString::fromStdString(input));
         }
     }
 
