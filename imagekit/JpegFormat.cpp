@@ -234,6 +234,138 @@ GflError GuardedReadRow(Decoder* d, uint8_t* row)
     return GFL_NO_ERROR;
 }
 
+// --- checking a stream ---
+
+// libjpeg's warnings that say nothing of the pixels: stray bytes between
+// segments, an unknown JFIF version or Adobe transform, scan parameters a
+// sequential decoder ignores, a bad ICC marker. Every other one tells of
+// damaged data (a bad code, a lost restart marker, data that ended, an
+// inconsistent progression) or of rows asked past the picture's end.
+bool HarmlessWarning(int code)
+{
+    switch (code)
+    {
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_ICC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RefuseDamage(j_common_ptr cinfo, int level)
+{
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    if (level < 0 && !HarmlessWarning(e->pub.msg_code))
+    {
+        e->code = GFL_ERROR_FILE_READ;
+        std::longjmp(e->jump, 1);
+    }
+}
+
+// The end of a stream held in memory. Within the single Huffman-coded scan of
+// a frame it is followed by an end marker, as libtiff's source follows it:
+// a block still short of bits then makes the decoder warn, so only an end
+// after the last block's bits passes (a missing end marker). Elsewhere it is
+// refused: before the frame or its scan, where later scans may be missing,
+// and in arithmetic-coded data, whose decoder goes on from zeros unwarned.
+boolean EndOfStream(j_decompress_ptr cinfo)
+{
+    const bool oneScan =
+        cinfo->num_components > 0 && !cinfo->progressive_mode && cinfo->comps_in_scan == cinfo->num_components;
+    if (cinfo->arith_code || !oneScan)
+        DataEnded(cinfo);
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    cinfo->src->next_input_byte = kEnd;
+    cinfo->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void SkipInStream(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    if (count <= 0)
+        return;
+    if (size_t(count) > src->bytes_in_buffer)
+    {
+        src->bytes_in_buffer = 0;
+        src->fill_input_buffer(cinfo);
+        return;
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+void UseStream(jpeg_decompress_struct* cinfo, jpeg_source_mgr* source, const uint8_t* data, size_t size)
+{
+    std::memset(source, 0, sizeof(*source));
+    source->init_source = NoSourceAction;
+    source->term_source = NoSourceAction;
+    source->fill_input_buffer = EndOfStream;
+    source->skip_input_data = SkipInStream;
+    source->resync_to_restart = jpeg_resync_to_restart;
+    source->next_input_byte = data;
+    source->bytes_in_buffer = size;
+    cinfo->src = source;
+}
+
+struct StreamCheck
+{
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    jpeg_source_mgr source;
+    bool created = false;
+
+    StreamCheck() { std::memset(&cinfo, 0, sizeof(cinfo)); }
+    ~StreamCheck()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+    StreamCheck(const StreamCheck&) = delete;
+    StreamCheck& operator=(const StreamCheck&) = delete;
+};
+
+// Decodes every block, at an eighth of the size in the stored components:
+// the coded data is read whole, the pixels cost next to nothing.
+GflError GuardedCheck(StreamCheck* c, const uint8_t* tables, size_t tablesSize, const uint8_t* data, size_t size)
+{
+    jpeg_decompress_struct* cinfo = &c->cinfo;
+    cinfo->err = &c->err.pub;
+    SetUpErrors(&c->err, GFL_ERROR_FILE_READ);
+    c->err.pub.emit_message = RefuseDamage;
+    if (setjmp(c->err.jump))
+        return c->err.code;
+    jpeg_create_decompress(cinfo);
+    c->created = true;
+    cinfo->mem->max_memory_to_use = kJpegMemoryLimit;
+    if (tablesSize > 0)
+    {
+        UseStream(cinfo, &c->source, tables, tablesSize);
+        if (jpeg_read_header(cinfo, FALSE) != JPEG_HEADER_TABLES_ONLY)
+            return GFL_ERROR_FILE_READ;
+    }
+    UseStream(cinfo, &c->source, data, size);
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK)
+        return GFL_ERROR_FILE_READ;
+    cinfo->jpeg_color_space = JCS_UNKNOWN;
+    cinfo->out_color_space = JCS_UNKNOWN;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 8;
+    cinfo->do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(cinfo);
+    JSAMPARRAY row = cinfo->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                              cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
+    while (cinfo->output_scanline < cinfo->output_height)
+        if (jpeg_read_scanlines(cinfo, row, 1) != 1)
+            return GFL_ERROR_FILE_READ;
+    jpeg_finish_decompress(cinfo);
+    return GFL_NO_ERROR;
+}
+
 // --- reader ---
 
 class JpegReader : public PictureReader
@@ -479,6 +611,12 @@ GflError GuardedEncodeFinish(Encoder* e)
     return GFL_NO_ERROR;
 }
 }  // namespace
+
+bool JpegStreamIsWhole(const uint8_t* tables, size_t tablesSize, const uint8_t* data, size_t size)
+{
+    StreamCheck check;
+    return GuardedCheck(&check, tables, tablesSize, data, size) == GFL_NO_ERROR;
+}
 
 std::unique_ptr<PictureReader> MakeJpegReader(FILE* file, const ReaderOptions& options)
 {

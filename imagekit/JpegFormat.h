@@ -1,4 +1,4 @@
-// JPEG details shared with the tests.
+// JPEG details shared with the tests and with the TIFF reader.
 #pragma once
 
 #include <cstddef>
@@ -16,4 +16,13 @@ int ChooseJpegScale(int width, int height, int wantWidth, int wantHeight);
 // directory. Sets offset and length within the block; false when there is
 // none or the block is damaged.
 bool FindExifThumbnail(const uint8_t* block, size_t size, size_t* offset, size_t* length);
+
+// Whether a JPEG stream in memory, read after the table stream `tables` when
+// tablesSize is not 0 (as TIFF keeps them), decodes with every block from its
+// own data: no libjpeg warning but those that say nothing of the pixels
+// (stray bytes between segments, say), and an end of data only after the
+// last block of a single Huffman-coded scan (a missing end marker). libjpeg's
+// standard error handling, which libtiff's JPEG codec uses, passes on only the
+// first warning of a stream; this check hears every one.
+bool JpegStreamIsWhole(const uint8_t* tables, size_t tablesSize, const uint8_t* data, size_t size);
 }  // namespace imagekit

@@ -1,7 +1,8 @@
 // TIFF through libtiff, on the kit's open FILE handle. libtiff reports errors
 // through return values; its messages are silenced, and of its warnings only
-// those saying that a strip's or tile's data ended early count (they refuse
-// the load).
+// those saying that a strip's or tile's data ended early or does not match
+// the header count (they refuse the load); a strip or tile whose libjpeg
+// warns is checked whole.
 //
 // Reading: grey (1 to 16 bits, float), RGB (8, 16 bits, float), palette
 // (1 to 8 bits) and CMYK (8, 16 bits) pictures, in strips or tiles, with
@@ -11,9 +12,11 @@
 // 8 bits.
 #include "imagekit/Bitmap.h"
 #include "imagekit/FormatTable.h"
+#include "imagekit/JpegFormat.h"
 #include "imagekit/TiffHandlers.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,10 +98,10 @@ int QuietHandler(TIFF*, void*, const char*, const char*, va_list)
 // Some codecs meet the end of a strip's or tile's data with a warning only
 // and make up the rows still missing: CCITT fax ("Premature EOF", and
 // "Premature EOL" for a line whose codes stop short, as at an end-of-block
-// code coming rows too early), libjpeg under the JPEG codecs ("Premature end
-// of JPEG file", "... premature end of data segment"), ThunderScan ("Not
-// enough data"), PackBits ("... lack of data"). Such data is as cut as a
-// short uncompressed strip.
+// code coming rows too early), libjpeg under the old-style JPEG codec
+// ("... premature end of data segment"), ThunderScan ("Not enough data"),
+// PackBits ("... lack of data"). Such data is as cut as a short uncompressed
+// strip.
 bool DataEndedEarly(const char* text)
 {
     static const char* const kSigns[] = {"premature eof", "premature eol", "premature end", "not enough data",
@@ -107,21 +110,93 @@ bool DataEndedEarly(const char* text)
                        [&](const char* sign) { return strcasestr(text, sign) != nullptr; });
 }
 
-// Every other warning stays silent; an end of data is noted in the reader's
-// flag, the handler's user data.
-int WarningHandler(TIFF*, void* dataEnded, const char*, const char* format, va_list args)
+// libtiff's JPEG codec passes on libjpeg's warnings under this module, as
+// text. libjpeg shows it only the first warning of a strip or tile, so a
+// harmless one (stray bytes before a marker) would hide a later cut.
+bool IsLibjpegWarning(const char* module, const char* format)
 {
-    if (dataEnded)
+    return module && std::strcmp(module, "JPEGLib") == 0 && std::strcmp(format, "%s") == 0;
+}
+
+// The JPEG codec's own warnings that its data is smaller than the header's
+// strip or tile, or fills a row only in part: it goes on, and the rest of
+// the buffer would be taken for pixels. Only their text tells them; these are
+// libtiff's formats (tif_jpeg.c), compared whole with the one given, under
+// their module (the file's name for the scanline ones). A last strip coded
+// taller than the picture's end is left alone: every row comes from its data.
+bool JpegSizeDiffers(TIFF* tif, const char* module, const char* format)
+{
+    static const struct
+    {
+        const char* module;  // null: the file's name
+        const char* format;
+    } kWarnings[] = {
+        {"JPEGPreDecode", "Improper JPEG strip/tile size, expected %" PRIu32 "x%" PRIu32 ", got %ux%u"},
+        {nullptr, "fractional scanline not read"},
+        {nullptr, "fractional scanline discarded"},
+    };
+    if (!module)
+        return false;
+    return std::any_of(std::begin(kWarnings), std::end(kWarnings), [&](const auto& w) {
+        return std::strcmp(module, w.module ? w.module : TIFFFileName(tif)) == 0 && std::strcmp(format, w.format) == 0;
+    });
+}
+
+// Whether the JPEG strip or tile libtiff is decoding, whose libjpeg has just
+// warned, holds its picture whole, read again from the file and checked by a
+// decoder that hears every warning. A warning while the table stream is read,
+// before any strip, is not checked: it fails the load.
+bool JpegStrileIsWhole(TIFF* tif)
+{
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t strile = tiled ? TIFFCurrentTile(tif) : TIFFCurrentStrip(tif);
+    if (strile >= (tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif)))
+        return false;
+    const uint64_t fileSize = uint64_t(SizeProc(TIFFClientdata(tif)));
+    const uint64_t offset = TIFFGetStrileOffset(tif, strile);
+    const uint64_t bytes = TIFFGetStrileByteCount(tif, strile);
+    if (bytes == 0 || offset > fileSize || bytes > fileSize - offset)
+        return false;
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(bytes)]);
+    if (!data)
+        return false;
+    const tmsize_t read = tiled ? TIFFReadRawTile(tif, strile, data.get(), tmsize_t(bytes))
+                                : TIFFReadRawStrip(tif, strile, data.get(), tmsize_t(bytes));
+    if (read != tmsize_t(bytes))
+        return false;
+    uint32_t tablesSize = 0;
+    void* tables = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tablesSize, &tables) || !tables)
+        tablesSize = 0;
+    return JpegStreamIsWhole(static_cast<const uint8_t*>(tables), tablesSize, data.get(), size_t(bytes));
+}
+
+// Every other warning stays silent. Data that ended early or is not what the
+// header says is noted in the reader's flag, the handler's user data.
+int WarningHandler(TIFF* tif, void* dataEnded, const char* module, const char* format, va_list args)
+{
+    bool* flag = static_cast<bool*>(dataEnded);
+    if (!flag || *flag)
+        return 1;
+    if (IsLibjpegWarning(module, format))
+    {
+        *flag = !JpegStrileIsWhole(tif);
+    }
+    else if (JpegSizeDiffers(tif, module, format))
+    {
+        *flag = true;
+    }
+    else
     {
         char text[256];
         std::vsnprintf(text, sizeof(text), format, args);
-        if (DataEndedEarly(text))
-            *static_cast<bool*>(dataEnded) = true;
+        *flag = DataEndedEarly(text);
     }
     return 1;
 }
 
-// dataEnded, when given, is set once a decoder has run out of data.
+// dataEnded, when given, is set once a decoder has run out of data or met
+// data that does not match the header.
 TIFF* OpenTiff(FILE* file, const char* mode, bool* dataEnded = nullptr)
 {
     InstallQuietTiffHandlers();
@@ -797,7 +872,7 @@ private:
     uint16_t m_planar = PLANARCONFIG_CONTIG;
     uint32_t m_checkedStrip = UINT32_MAX;
     uint64_t m_fileSize = 0;  // taken once by start()
-    bool m_dataEnded = false;  // a decoder ran out of data (set by WarningHandler)
+    bool m_dataEnded = false;  // data ended early or does not match the header (set by WarningHandler)
     bool m_uncompressed = false;
     uint16_t m_photometric = PHOTOMETRIC_MINISBLACK;
     int m_alpha = -1;

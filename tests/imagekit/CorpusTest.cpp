@@ -63,7 +63,7 @@ std::vector<Source> GoodFiles()
                                                     fax.tile, fax.g3Options)});
     for (const char* fixture : {"progressive.jpg", "cmyk.jpg", "palette4.png", "greyalpha.png", "grey16.png",
                                 "floatgreytiled.tif", "rgba8separate.tif", "ycbcrjpeg.tif", "bilevel.tif",
-                                "lab.tif", "cmyk8.tif"})
+                                "lab.tif", "cmyk8.tif", "tiff-jpeg-intact.tif"})
         sources.push_back({fixture, ReadFile(DataFile(fixture))});
     return sources;
 }

@@ -225,6 +225,12 @@ TEST(ForgedSizes, BrokenPicturesAreAnsweredWithinBoundedMemory)
         // picture of 37 x (2^31 - 1) in 33 bytes: its band would pass the
         // thumbnail's bound at the first row.
         {"tiff-g4-400x400-strip-4B.tif", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
+        // JPEG strips: cut behind a harmless first warning; 97 pixels wide in
+        // a picture forged 1048576 wide, whose 192 MB record alone passes the
+        // 100 MB limit (which the address sanitizer goes without).
+        {"tiff-jpeg-cut-after-stray-bytes.tif", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
+        {"tiff-jpeg-ycbcr-strip-97-wide-in-1048576.tif", kSanitized ? GFL_ERROR_FILE_READ : GFL_ERROR_NO_MEMORY,
+         GFL_ERROR_FILE_READ},
         {"tiff-thumbnail-band-204B-2.5GB.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
         {"tiff-thumbnail-band-46341x46341-greya8.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
         {"tiff-ubsan-endRow-overflow.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
