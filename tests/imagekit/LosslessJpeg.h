@@ -22,7 +22,7 @@ public:
         {
             m_byte = uint8_t(m_byte << 1 | ((bits >> i) & 1));
             if (++m_filled == 8)
-                emit();
+                writeByte();
         }
     }
     // Pads the last byte with one bits, as the format asks.
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    void emit()
+    void writeByte()
     {
         m_out.push_back(m_byte);
         if (m_byte == 0xFF)
