@@ -25,6 +25,10 @@ if(ORT_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
+  # Loops over pixels keep their edge coverage but trace no comparisons: a
+  # traced compare of every sample made a thumbnail thirty times slower than
+  # in Release, and pixel values are no structure for the fuzzer to learn.
+  set(ORT_PIXEL_LOOP_OPTIONS -fno-sanitize-coverage=trace-cmp)
 endif()
 if(ORT_SANITIZE_THREAD)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
