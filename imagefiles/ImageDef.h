@@ -49,8 +49,10 @@ public:
     // caller) to *out. Never throws: false with *out null for a refused name,
     // a file the kit cannot read, a Lab or CMYK picture, or one with other
     // than 3 or 4 components. components, when given, receives the components
-    // per pixel of a file the kit could read (also when refused), else 0.
-    static bool IsAPicture(const QString& path, ImageDef** out, int* components = nullptr);
+    // per pixel of a file the kit could read (also when refused), else 0;
+    // tooLarge whether the kit refused the file for its size
+    // (GFL_ERROR_NO_MEMORY: its thumbnail would pass the kit's bounds).
+    static bool IsAPicture(const QString& path, ImageDef** out, int* components = nullptr, bool* tooLarge = nullptr);
 
     QString FileName() const override;
     QString ShortFileName() const override;

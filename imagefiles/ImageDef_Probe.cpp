@@ -68,11 +68,13 @@ int PlaceholderFactor(int width, int height)
 }
 }  // namespace
 
-bool ImageDef::IsAPicture(const QString& path, ImageDef** out, int* components)
+bool ImageDef::IsAPicture(const QString& path, ImageDef** out, int* components, bool* tooLarge)
 {
     *out = nullptr;
     if (components)
         *components = 0;
+    if (tooLarge)
+        *tooLarge = false;
     ProbeResources r;
     try
     {
@@ -89,9 +91,13 @@ bool ImageDef::IsAPicture(const QString& path, ImageDef** out, int* components)
         params.DefaultAlpha = 255;
 
         const QByteArray utf8 = path.toUtf8();
-        if (LoadThumbnail(utf8.constData(), kThumbnailSize, kThumbnailSize, &r.thumbnail, &params, &r.info) != 0)
+        const GflError loaded = LoadThumbnail(utf8.constData(), kThumbnailSize, kThumbnailSize, &r.thumbnail, &params,
+                                              &r.info);
+        if (loaded != GFL_NO_ERROR)
         {
             r.thumbnail = nullptr;
+            if (tooLarge)
+                *tooLarge = loaded == GFL_ERROR_NO_MEMORY;
             return false;
         }
         r.haveInfo = true;

@@ -111,13 +111,22 @@ namespace imagekit
 // limit for its own images.
 constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
 
-// A thumbnail's area reduction (LoadThumbnail) holds one band of the rows as
-// they are decoded (the source rows under a few rows of the thumbnail) and
-// the resampler's work row, never the whole picture. Together they stay below
-// this size (2^28 bytes: the 96 x 96 RGBA thumbnail of a 2:1 panorama 78000
-// pixels wide still fits): a reduction that would need more, a taller band or
-// a wider row, is refused with GFL_ERROR_NO_MEMORY when its first row comes.
-constexpr int64_t kMaxThumbnailBandBytes = int64_t(1) << 28;
+// A thumbnail (LoadThumbnail) holds, besides itself, what is bounded here
+// (2^28 bytes), never the whole picture:
+// - its area reduction, one row of sums as wide as the source (4 bytes a
+//   sample, 8 for whole ratios of 16-bit samples past 65537 rows): any
+//   picture of 32 rows or more that loads whole fits, rows up to 2^26
+//   samples (16 million RGBA pixels). A wider one is refused with
+//   GFL_ERROR_NO_MEMORY when its first row comes;
+// - what a reader decodes before the reduction sees a row, sized from the
+//   header: TIFF's strip of every plane, or its row of tiles and the tile,
+//   an interlaced PNG picture, a progressive JPEG's coefficients, palette
+//   indexes waiting for the palette. A row of 512-row tiles of a 16-bit RGBA
+//   panorama 32000 pixels wide (the widest 2:1 one that loads whole at 8
+//   bits) fits, while a header of a few bytes costs no more than this (its
+//   data decoded within a couple of seconds). A file that would pass it is
+//   refused with GFL_ERROR_NO_MEMORY before anything is decoded.
+constexpr int64_t kMaxThumbnailWorkBytes = int64_t(1) << 28;
 
 // The one table of components per pixel of a bitmap type (1 for GFL_BINARY,
 // GFL_GREY and GFL_COLORS, 3 for RGB and BGR, 4 for the four orders with
@@ -135,8 +144,8 @@ int ResizeInterpolation(int width, int height, int cols, int rows, bool nearest)
 
 // Resamples a width x height block of `channels` (1, 3 or 4) samples of `bits`
 // (8, 16, 32 float) into cols x rows at dst. Steps are in bytes. Area
-// reductions run in bands of rows, the same bands a thumbnail load feeds row
-// by row, so both give the same pixels. Returns
+// reductions run in bands of rows, whose arithmetic a thumbnail load fed row
+// by row restates, so both give the same pixels. Returns
 // GFL_ERROR_NO_MEMORY when the work buffer cannot be had (or would reach 2^31
 // bytes) and GFL_ERROR_BAD_PARAMETERS for sizes or layouts it cannot take.
 GflError ResizePixels(const uint8_t* src, int width, int height, int srcStep, uint8_t* dst, int cols, int rows,
@@ -270,8 +279,8 @@ GflError LoadBitmap(const char* filename, GflBitmap** bitmap, const GflLoadParam
 // decoded at a reduced scale. With GFL_LOAD_EMBEDDED_THUMBNAIL a thumbnail
 // stored in the file serves when its proportions match the picture's and it is at
 // least the fitted size. info describes the file, not the thumbnail. A
-// reduction needing more than kMaxThumbnailBandBytes is refused with
-// GFL_ERROR_NO_MEMORY.
+// picture whose reduction or decoding would hold kMaxThumbnailWorkBytes or
+// more is refused with GFL_ERROR_NO_MEMORY.
 GflError LoadThumbnail(const char* filename, int32_t width, int32_t height, GflBitmap** bitmap,
                        const GflLoadParams* params, GflFileInformation* info);
 

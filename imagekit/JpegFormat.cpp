@@ -207,10 +207,13 @@ GflError GuardedOutputSize(Decoder* d, int scaleNum)
     return GFL_NO_ERROR;
 }
 
-GflError GuardedStart(Decoder* d)
+// memoryLimit: what libjpeg may hold, the whole picture's coefficients of a
+// progressive file above all (sized from the header, made before any row).
+GflError GuardedStart(Decoder* d, long memoryLimit)
 {
     if (setjmp(d->err.jump))
         return d->err.code;
+    d->cinfo.mem->max_memory_to_use = memoryLimit;
     jpeg_start_decompress(&d->cinfo);
     return GFL_NO_ERROR;
 }
@@ -421,7 +424,8 @@ public:
     {
         if (m_embedded)
             return GFL_NO_ERROR;
-        if (const GflError e = GuardedStart(&m_main))
+        if (const GflError e =
+                GuardedStart(&m_main, m_options.thumbnail ? long(kMaxThumbnailWorkBytes) : kJpegMemoryLimit))
             return e;
         const jpeg_decompress_struct& c = m_main.cinfo;
         if (int(c.output_width) != width || int(c.output_height) != height ||
@@ -517,7 +521,7 @@ private:
                 return false;
             const int channels = grey ? 1 : 3;
             c.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-            if (GuardedStart(&m_thumb) != GFL_NO_ERROR || int64_t(c.output_width) != w ||
+            if (GuardedStart(&m_thumb, long(kMaxThumbnailWorkBytes)) != GFL_NO_ERROR || int64_t(c.output_width) != w ||
                 int64_t(c.output_height) != h || c.output_components != channels)
                 return false;
             const size_t rowBytes = size_t(w) * size_t(channels);

@@ -163,6 +163,7 @@ GflError Attempt(const Job& job, const GflLoadParams& params, int index, FILE* f
         return kNotThisFormat;
     ReaderOptions options;
     options.embeddedThumbnail = job.thumbnail && (params.Flags & GFL_LOAD_EMBEDDED_THUMBNAIL) != 0;
+    options.thumbnail = job.thumbnail;
     options.params = &params;
     std::unique_ptr<PictureReader> reader = format.makeReader(file, options);
     if (!reader)

@@ -1,16 +1,15 @@
 // Resampling through the primitive library, so that the kit, its thumbnails
-// and the image container give the same pixels. Area reductions run in bands
-// of destination rows, each reading only the source rows under it, so that a
-// reduction fed row by row needs one band of the source, and gives the bytes
-// a whole picture in memory gives.
+// and the image container give the same pixels. Area reductions of a whole
+// picture run in bands of destination rows (ResizeBands.h), whose arithmetic
+// a thumbnail's RowReducer restates row by row.
 #include "imagekit/PixelResize.h"
+
+#include "imagekit/ResizeBands.h"
+#include "imagekit/RowReducer.h"
 
 #include "primitives/Primitives.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace imagekit
@@ -24,10 +23,10 @@ template <typename T, auto Entry>
 PrimitiveStatus Call(const uint8_t* src, int width, int height, int first, int count, int srcStep, uint8_t* dst,
                      int cols, int rows, int dstTop, int dstCount, int dstStep, int interpolation, uint8_t* buffer)
 {
-    const double yFactor = double(rows) / height;
+    const BandFactors f(width, height, cols, rows, first);
     return Entry(reinterpret_cast<const T*>(src), ImageSize{width, count}, srcStep, ImageRect{0, 0, width, count},
-                 reinterpret_cast<T*>(dst), dstStep, ImageRect{0, dstTop, cols, dstCount}, double(cols) / width,
-                 yFactor, 0.0, first * yFactor, interpolation, buffer);
+                 reinterpret_cast<T*>(dst), dstStep, ImageRect{0, dstTop, cols, dstCount}, f.x, f.y, 0.0, f.yShift,
+                 interpolation, buffer);
 }
 
 using Entry = PrimitiveStatus (*)(const uint8_t*, int, int, int, int, int, uint8_t*, int, int, int, int, int, int,
@@ -53,25 +52,6 @@ int LayoutIndex(int channels)
 struct KitDeleter
 {
     void operator()(uint8_t* p) const { KitFree(p); }
-};
-
-// Bands of an area reduction: about 64 source rows each (one destination row
-// at least), and the source rows a band reads, with two rows of margin for the
-// rounding of its edges.
-struct Bands
-{
-    int height, rows, perBand;
-
-    Bands(int h, int r) : height(h), rows(r), perBand(std::max(1, int(64.0 * r / h))) {}
-    int end(int top) const { return top + std::min(perBand, rows - top); }
-    int firstRow(int top) const
-    {
-        return std::max(0, int(std::floor(double(top) * height / rows)) - 2);
-    }
-    int endRow(int end) const
-    {
-        return int(std::min<int64_t>(height, int64_t(std::ceil(double(end) * height / rows)) + 2));
-    }
 };
 
 // Bytes of the work buffer of the largest call (for area reductions their
@@ -127,7 +107,7 @@ GflError ReducePixels(const uint8_t* src, int width, int height, int srcStep, ui
 {
     if (!src || !dst)
         return GFL_ERROR_BAD_PARAMETERS;
-    BandReducer reducer(width, height, dst, cols, rows, dstStep, channels, bits);
+    RowReducer reducer(width, height, dst, cols, rows, dstStep, channels, bits);
     if (const GflError e = reducer.start())
         return e;
     for (int y = 0; y < height; ++y)
@@ -164,124 +144,6 @@ GflError ResizePixels(const uint8_t* src, int width, int height, int srcStep, ui
         if (entry(src + ptrdiff_t(first) * srcStep, width, height, first, last - first, srcStep, dst, cols, rows, top,
                   end - top, dstStep, interpolation, buffer.get()) != StatusNoError)
             return GFL_ERROR_BAD_PARAMETERS;
-    }
-    return GFL_NO_ERROR;
-}
-
-BandReducer::BandReducer(int width, int height, uint8_t* dst, int cols, int rows, int dstStep, int channels,
-                         int bits)
-    : m_width(width), m_height(height), m_dst(dst), m_cols(cols), m_rows(rows), m_dstStep(dstStep),
-      m_channels(channels), m_bits(bits)
-{
-}
-
-GflError BandReducer::start()
-{
-    if (DepthIndex(m_bits) < 0 || LayoutIndex(m_channels) < 0 || m_width < 1 || m_height < 1 || m_cols < 1 ||
-        m_rows < 1 || !AreaReduces(m_width, m_height, m_cols, m_rows))
-        return GFL_ERROR_BAD_PARAMETERS;
-    // The area average needs both sides to shrink: a side that keeps its
-    // size is doubled, each pixel repeated, so that halving it gives every
-    // pixel back as it was. Sizes are checked before they multiply: a row,
-    // doubled or not, stays below a record's limit.
-    m_pixel = size_t(m_channels) * size_t(m_bits / 8);
-    const bool sameWidth = m_cols == m_width;
-    if (m_width > (kMaxPixelBytes - 1) / int64_t(m_pixel) / (sameWidth ? 2 : 1))
-        return GFL_ERROR_NO_MEMORY;
-    if (sameWidth)
-    {
-        m_doubled = true;
-        m_width *= 2;
-    }
-    if (m_rows == m_height)
-    {
-        if (m_height > INT32_MAX / 2)
-            return GFL_ERROR_NO_MEMORY;
-        m_repeat = 2;
-        m_height *= 2;
-    }
-    m_line = size_t(m_width) * m_pixel;
-    const Bands bands(m_height, m_rows);
-    const int most = LargestBand(bands);
-    int32_t size = 0;
-    if (const GflError e = WorkSize(m_width, m_cols, most, std::min(m_rows, bands.perBand), m_channels,
-                                    InterpSuperSample, &size))
-        return e;
-    // The band, the work row and the doubled row are made as rows come (the
-    // work row with the first band call): a picture whose data ends first
-    // never needs them. Whether they fit the bound is told at the first row.
-    m_workSize = size_t(size);
-    m_bandLimit = m_line * size_t(most);  // below 2^31 x 2^31
-    m_held = int64_t(m_bandLimit) + int64_t(m_workSize) + (sameWidth ? int64_t(m_line) : 0);
-    return GFL_NO_ERROR;
-}
-
-GflError BandReducer::putRow(const uint8_t* row)
-{
-    if (m_received == 0 && m_held >= kMaxThumbnailBandBytes)
-        return GFL_ERROR_NO_MEMORY;
-    if (m_doubled)
-    {
-        m_wide.resize(m_line);
-        const size_t width = m_line / (2 * m_pixel);
-        for (size_t x = 0; x < width; ++x)
-        {
-            std::memcpy(m_wide.data() + 2 * x * m_pixel, row + x * m_pixel, m_pixel);
-            std::memcpy(m_wide.data() + (2 * x + 1) * m_pixel, row + x * m_pixel, m_pixel);
-        }
-        row = m_wide.data();
-    }
-    for (int i = 0; i < m_repeat; ++i)
-        if (const GflError e = feed(row))
-            return e;
-    return GFL_NO_ERROR;
-}
-
-GflError BandReducer::feed(const uint8_t* row)
-{
-    if (m_received >= m_height || m_nextDstRow >= m_rows)
-        return GFL_NO_ERROR;
-    const Bands bands(m_height, m_rows);
-    const size_t needed = size_t(m_bandRows + 1) * m_line;
-    if (needed > m_bandLimit)
-        return GFL_ERROR_BAD_PARAMETERS;  // the band was sized for every call
-    // The band grows with the rows that come, so that a picture whose data
-    // ends early costs no more than what it held.
-    if (needed > m_band.size())
-        m_band.resize(std::min(m_bandLimit, std::max(needed, 2 * m_band.size())));
-    std::memcpy(m_band.data() + size_t(m_bandRows) * m_line, row, m_line);
-    ++m_bandRows;
-    ++m_received;
-    while (m_nextDstRow < m_rows)
-    {
-        const int top = m_nextDstRow, end = bands.end(top);
-        const int first = bands.firstRow(top), last = bands.endRow(end);
-        if (m_received < last)
-            return GFL_NO_ERROR;
-        if (first < m_bandFirst)
-            return GFL_ERROR_BAD_PARAMETERS;
-        const Entry entry = kEntries[DepthIndex(m_bits)][LayoutIndex(m_channels)];
-        if (m_work.empty())
-            m_work.resize(m_workSize);
-        const PrimitiveStatus status =
-            entry(m_band.data() + size_t(first - m_bandFirst) * m_line, m_width, m_height, first, last - first,
-                  int(m_line), m_dst, m_cols, m_rows, top, end - top, m_dstStep, InterpSuperSample, m_work.data());
-        // A footprint the resampler cannot count (more than 2^24 rows into
-        // one) is a picture too large, not a fault of the caller's.
-        if (status == StatusSizeError)
-            return GFL_ERROR_NO_MEMORY;
-        if (status != StatusNoError)
-            return GFL_ERROR_BAD_PARAMETERS;
-        m_nextDstRow = end;
-        if (end < m_rows)
-        {
-            // Keep the rows from the next band's first one on.
-            const int keepFrom = bands.firstRow(end);
-            const int drop = std::min(m_bandRows, std::max(0, keepFrom - m_bandFirst));
-            std::memmove(m_band.data(), m_band.data() + size_t(drop) * m_line, size_t(m_bandRows - drop) * m_line);
-            m_bandRows -= drop;
-            m_bandFirst += drop;
-        }
     }
     return GFL_NO_ERROR;
 }

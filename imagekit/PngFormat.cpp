@@ -116,7 +116,7 @@ GflError GuardedReadImage(PngState* s, uint8_t** rows)
 class PngReader : public PictureReader
 {
 public:
-    explicit PngReader(FILE* file) : m_file(file) {}
+    PngReader(FILE* file, bool thumbnail) : m_file(file), m_thumbnail(thumbnail) {}
 
     GflError readHeader(GflFileInformation& info) override
     {
@@ -189,8 +189,10 @@ public:
             return GFL_ERROR_FILE_READ;
         if (!m_interlaced)
             return GFL_NO_ERROR;
-        // Interlaced pictures come in passes over the whole picture.
-        if (int64_t(rowBytes) * height >= kMaxPixelBytes)
+        // Interlaced pictures come in passes over the whole picture, which a
+        // thumbnail holds only within its bound.
+        const int64_t whole = int64_t(rowBytes) * height;
+        if (whole >= kMaxPixelBytes || (m_thumbnail && whole >= kMaxThumbnailWorkBytes))
             return GFL_ERROR_NO_MEMORY;
         m_whole.resize(rowBytes * size_t(height));
         std::vector<uint8_t*> rows(static_cast<size_t>(height));
@@ -210,6 +212,7 @@ public:
 
 private:
     FILE* m_file;
+    bool m_thumbnail;
     PngState m_state;
     bool m_interlaced = false;
     std::vector<uint8_t> m_whole;
@@ -252,9 +255,9 @@ GflError GuardedWriteEnd(PngState* s)
 }
 }  // namespace
 
-std::unique_ptr<PictureReader> MakePngReader(FILE* file, const ReaderOptions&)
+std::unique_ptr<PictureReader> MakePngReader(FILE* file, const ReaderOptions& options)
 {
-    return std::make_unique<PngReader>(file);
+    return std::make_unique<PngReader>(file, options.thumbnail);
 }
 
 GflError WritePng(FILE* file, const GflBitmap& bitmap, const GflSaveParams& params)

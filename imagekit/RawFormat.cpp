@@ -390,7 +390,9 @@ private:
         std::unique_ptr<FILE, FileCloser> memory(fmemopen(const_cast<char*>(data), size, "rb"));
         if (!memory)
             return false;
-        std::unique_ptr<PictureReader> jpeg = MakeJpegReader(memory.get(), ReaderOptions{});
+        ReaderOptions preview;
+        preview.thumbnail = true;
+        std::unique_ptr<PictureReader> jpeg = MakeJpegReader(memory.get(), preview);
         GflFileInformation info;
         std::memset(&info, 0, sizeof(info));
         if (!jpeg || jpeg->readHeader(info) != GFL_NO_ERROR || !matches(info.Width, info.Height, wantWidth, wantHeight))

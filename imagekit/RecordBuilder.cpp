@@ -78,27 +78,30 @@ GflError RecordBuilder::begin(const PixelLayout& rows, int rowsWidth, int rowsHe
     // own cheap reduction (JPEG's DCT scaling), as the image container
     // resizes, so both give the same pixels. A thumbnail averages whenever a
     // side shrinks, even if the other keeps its size: a 1 x 1 thumbnail is the
-    // picture's mean. An area reduction takes the rows as they come and holds
-    // one band of them; anything else (a side that grows, palette indexes) is
-    // held whole first.
+    // picture's mean. An area reduction takes the rows as they come, adding
+    // each into a row of sums; anything else (a side that grows) is held
+    // whole first. Palette indexes are held until the palette comes, then
+    // reduced row by row the same way; a thumbnail holds them only within
+    // kMaxThumbnailWorkBytes.
     m_resample = outWidth != rowsWidth || outHeight != rowsHeight;
-    m_area = AreaReduces(rowsWidth, rowsHeight, outWidth, outHeight);
-    m_banded = m_resample && !indexed && m_area;
+    const bool area = AreaReduces(rowsWidth, rowsHeight, outWidth, outHeight);
+    m_reduceRows = area && !indexed;
     m_direct = !m_resample && !indexed && m_want == m_rows;
     m_sourceLine = size_t(rowsWidth) * size_t((indexed ? m_rows : m_want).bytesPerPixel());
-    if (m_banded)
+    if (area)
     {
-        m_converted.resize(m_sourceLine);
-        m_reducer = std::make_unique<BandReducer>(rowsWidth, rowsHeight, m_record->Data, outWidth, outHeight,
-                                                  int(m_record->BytesPerLine), m_want.channels, bits);
+        m_converted.resize(size_t(rowsWidth) * size_t(m_want.bytesPerPixel()));
+        m_reducer = std::make_unique<RowReducer>(rowsWidth, rowsHeight, m_record->Data, outWidth, outHeight,
+                                                 int(m_record->BytesPerLine), m_want.channels, bits);
         if (const GflError e = m_reducer->start())
             return e;
     }
-    else if ((m_resample || indexed) && int64_t(m_sourceLine) * rowsHeight >= kMaxPixelBytes)
-    {
+    const int64_t held = int64_t(m_sourceLine) * rowsHeight;
+    if (!m_reduceRows && (m_resample || indexed) && held >= kMaxPixelBytes)
         return GFL_ERROR_NO_MEMORY;
-    }
-    if ((m_resample && !m_banded) || indexed)
+    if (indexed && area && held >= kMaxThumbnailWorkBytes)
+        return GFL_ERROR_NO_MEMORY;
+    if ((m_resample && !m_reduceRows) || indexed)
     {
         m_source.reset(static_cast<uint8_t*>(KitMalloc(m_sourceLine * size_t(rowsHeight))));
         if (!m_source)
@@ -122,11 +125,11 @@ uint8_t* RecordBuilder::rowTarget()
 
 GflError RecordBuilder::convertInto(const uint8_t* row, int y)
 {
-    uint8_t* line = m_banded     ? m_converted.data()
+    uint8_t* line = m_reduceRows ? m_converted.data()
                     : m_resample ? m_source.get() + m_sourceLine * size_t(y)
                                  : m_record->Data + size_t(y) * m_record->BytesPerLine;
     ConvertRow(row, m_rows, line, m_want, m_rowsWidth, m_params.DefaultAlpha);
-    return m_banded ? m_reducer->putRow(line) : GFL_NO_ERROR;
+    return m_reduceRows ? m_reducer->putRow(line) : GFL_NO_ERROR;
 }
 
 GflError RecordBuilder::commitRow()
@@ -163,12 +166,14 @@ GflError RecordBuilder::finish(GflBitmap** out)
     if (m_indexed)
     {
         // Indexes become colour through the palette, or grey without one;
-        // the converted picture then takes the usual road.
+        // the converted picture then takes the usual road (a thumbnail's
+        // rows go to its reducer one by one).
         std::vector<uint8_t> rgb(size_t(m_rowsWidth) * 3);
         const size_t line = size_t(m_rowsWidth) * size_t(m_want.bytesPerPixel());
+        const bool whole = m_resample && !m_reducer;
         std::unique_ptr<uint8_t, void (*)(void*)> converted(
-            m_resample ? static_cast<uint8_t*>(KitMalloc(line * size_t(m_rowsHeight))) : nullptr, KitFree);
-        if (m_resample && !converted)
+            whole ? static_cast<uint8_t*>(KitMalloc(line * size_t(m_rowsHeight))) : nullptr, KitFree);
+        if (whole && !converted)
             return GFL_ERROR_NO_MEMORY;
         const PixelLayout rgbLayout = PlainLayout(3, 8);
         for (int y = 0; y < m_rowsHeight; ++y)
@@ -177,22 +182,22 @@ GflError RecordBuilder::finish(GflBitmap** out)
             for (int x = 0; x < m_rowsWidth; ++x)
                 for (int c = 0; c < 3; ++c)
                     rgb[size_t(x) * 3 + size_t(c)] = m_palette.empty() ? index[x] : m_palette[size_t(c) * 256 + index[x]];
-            uint8_t* target = m_resample ? converted.get() + line * size_t(y)
-                                         : m_record->Data + size_t(y) * m_record->BytesPerLine;
+            uint8_t* target = m_reducer ? m_converted.data()
+                              : whole   ? converted.get() + line * size_t(y)
+                                        : m_record->Data + size_t(y) * m_record->BytesPerLine;
             ConvertRow(rgb.data(), rgbLayout, target, m_want, m_rowsWidth, m_params.DefaultAlpha);
+            if (m_reducer)
+                if (const GflError e = m_reducer->putRow(target))
+                    return e;
         }
         m_source = std::move(converted);
         m_sourceLine = line;
     }
-    if (m_resample && !m_banded)
+    if (m_resample && !m_reducer)
     {
-        const GflError e = m_area ? ReducePixels(m_source.get(), m_rowsWidth, m_rowsHeight, int(m_sourceLine),
-                                                 m_record->Data, m_outWidth, m_outHeight,
-                                                 int(m_record->BytesPerLine), m_want.channels, m_want.bits)
-                                  : ResizePixels(m_source.get(), m_rowsWidth, m_rowsHeight, int(m_sourceLine),
-                                                 m_record->Data, m_outWidth, m_outHeight,
-                                                 int(m_record->BytesPerLine), m_want.channels, m_want.bits, false);
-        if (e)
+        if (const GflError e = ResizePixels(m_source.get(), m_rowsWidth, m_rowsHeight, int(m_sourceLine),
+                                            m_record->Data, m_outWidth, m_outHeight, int(m_record->BytesPerLine),
+                                            m_want.channels, m_want.bits, false))
             return e;
     }
     const size_t used = size_t(m_outWidth) * size_t(m_want.bytesPerPixel());

@@ -1,12 +1,13 @@
 // Builds the record of a load from rows handed over one at a time, by a
 // reader the kit pulls rows from or by a format module that pushes them:
 // rows are converted to the delivered type and depth, and a thumbnail is
-// resampled once at the end to its fitted size.
+// reduced to its fitted size as they come.
 #pragma once
 
 #include "imagekit/ImageKit.h"
 #include "imagekit/PixelConvert.h"
 #include "imagekit/PixelResize.h"
+#include "imagekit/RowReducer.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +30,8 @@ public:
     // Rows of `rows` layout, rowsWidth x rowsHeight, become a record of
     // outWidth x outHeight. indexed: one-byte palette indexes, kept until
     // finish. GFL_ERROR_NO_MEMORY when the record (or the picture held for
-    // resampling) would reach 2^31 bytes.
+    // resampling) would reach 2^31 bytes, or a thumbnail's indexes
+    // kMaxThumbnailWorkBytes.
     GflError begin(const PixelLayout& rows, int rowsWidth, int rowsHeight, int outWidth, int outHeight,
                    bool indexed = false);
 
@@ -43,7 +45,7 @@ public:
     // write them all at once with readAll.
     bool direct() const { return m_direct; }
     // Where the next row goes, in the `rows` layout; commitRow takes it (a
-    // failure of the band reducer is returned, and again by finish).
+    // failure of the reducer is returned, and again by finish).
     uint8_t* rowTarget();
     GflError commitRow();
     // Every row was written straight into the record.
@@ -68,7 +70,7 @@ private:
     int m_outWidth = 0;
     int m_outHeight = 0;
     bool m_resample = false;
-    bool m_banded = false;  // an area reduction fed row by row, one band held
+    bool m_reduceRows = false;  // rows go to the reducer as they come
     bool m_direct = false;
     bool m_indexed = false;
     int m_done = 0;
@@ -78,9 +80,8 @@ private:
     // the records, not cleared: pages are touched only as rows arrive.
     std::unique_ptr<uint8_t, void (*)(void*)> m_source{nullptr, KitFree};
     std::vector<uint8_t> m_scratch;       // one row in the `rows` layout
-    std::vector<uint8_t> m_converted;     // one row in the record's layout, for the band reducer
-    bool m_area = false;  // a thumbnail that averages
-    std::unique_ptr<BandReducer> m_reducer;
+    std::vector<uint8_t> m_converted;     // one row in the record's layout, for the reducer
+    std::unique_ptr<RowReducer> m_reducer;  // a thumbnail that averages
     std::vector<uint8_t> m_palette;
 };
 }  // namespace imagekit

@@ -330,7 +330,7 @@ enum class Mode
 class TiffReader : public PictureReader
 {
 public:
-    explicit TiffReader(FILE* file) : m_file(file) {}
+    TiffReader(FILE* file, bool thumbnail) : m_file(file), m_thumbnail(thumbnail) {}
     ~TiffReader() override
     {
         if (m_rgbaStarted)
@@ -468,7 +468,7 @@ public:
         m_bandRows = int(std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), uint32_t(height)));
         m_planeLine = (int64_t(width) * m_bps + 7) / 8;
         const int64_t band = RecordProduct(RecordProduct(m_planeLine, m_bandRows), usedPlanes());
-        if (band < 0)
+        if (band < 0 || !thumbnailHolds(band))
             return GFL_ERROR_NO_MEMORY;
         return m_band.allocate(size_t(band));
     }
@@ -528,6 +528,10 @@ private:
         }
         return needed <= fileSize;
     }
+
+    // Whether a thumbnail load may hold `bytes` decoded ahead of the rows
+    // (sized from the header: a file of a few bytes may declare gigabytes).
+    bool thumbnailHolds(int64_t bytes) const { return !m_thumbnail || bytes < kMaxThumbnailWorkBytes; }
 
     int usedPlanes() const { return colourSamples() + (m_alpha >= 0 ? 1 : 0); }
 
@@ -618,11 +622,11 @@ private:
         const int64_t tileRows = RecordProduct(tileLine, tl);
         if (tileBytes <= 0 || tileBytes >= kMaxPixelBytes || tileRows < 0 || tileBytes < tileRows)
             return GFL_ERROR_FILE_READ;
+        const int64_t band = RecordProduct(int64_t(m_samples.size()), m_bandRows);
+        if (band < 0 || !thumbnailHolds(tileBytes + band))
+            return GFL_ERROR_NO_MEMORY;
         if (const GflError e = m_tile.allocate(size_t(tileBytes)))
             return e;
-        const int64_t band = RecordProduct(int64_t(m_samples.size()), m_bandRows);
-        if (band < 0)
-            return GFL_ERROR_NO_MEMORY;
         return m_band.allocate(size_t(band));
     }
 
@@ -634,7 +638,12 @@ private:
         m_rgbaStarted = true;
         m_rgba.req_orientation = ORIENTATION_TOPLEFT;
         m_bandRows = std::min(64, height);
-        if (RecordProduct(RecordProduct(width, m_bandRows), 4) < 0)
+        const int64_t raster = RecordProduct(RecordProduct(width, m_bandRows), 4);
+        // libtiff decodes a whole strip or tile (of each plane) into buffers
+        // of its own.
+        const int64_t block = TIFFIsTiled(m_tif) ? int64_t(TIFFTileSize64(m_tif)) : int64_t(TIFFStripSize64(m_tif));
+        const int64_t planes = m_planar == PLANARCONFIG_SEPARATE ? layout.channels : 1;
+        if (raster < 0 || !thumbnailHolds(raster + block * planes))
             return GFL_ERROR_NO_MEMORY;
         return m_raster.allocate(size_t(width) * size_t(m_bandRows));
     }
@@ -864,6 +873,7 @@ private:
     static float Unpremultiply(float c, float a) { return a > 0.0f ? c / a : 0.0f; }
 
     FILE* m_file;
+    bool m_thumbnail;  // buffers decoded ahead of the rows stay below kMaxThumbnailWorkBytes
     TIFF* m_tif = nullptr;
     Mode m_mode = Mode::Native;
     uint16_t m_bps = 1;
@@ -920,9 +930,9 @@ struct TiffCloser
 };
 }  // namespace
 
-std::unique_ptr<PictureReader> MakeTiffReader(FILE* file, const ReaderOptions&)
+std::unique_ptr<PictureReader> MakeTiffReader(FILE* file, const ReaderOptions& options)
 {
-    return std::make_unique<TiffReader>(file);
+    return std::make_unique<TiffReader>(file, options.thumbnail);
 }
 
 GflError WriteTiff(FILE* file, const GflBitmap& bitmap, const GflSaveParams& params)

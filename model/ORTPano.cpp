@@ -14,19 +14,21 @@
 #include <mutex>
 #include <utility>
 
-bool PanoProbe::probePicture(const QString& path, ImageDef** out, int* components)
+bool PanoProbe::probePicture(const QString& path, ImageDef** out, Refusal* refusal)
 {
     *out = nullptr;
-    *components = 0;
+    *refusal = Refusal();
     if (!QFileInfo(path).isFile())
         return false;
-    return ImageDef::IsAPicture(path, out, components);
+    return ImageDef::IsAPicture(path, out, &refusal->components, &refusal->tooLarge);
 }
 
-void PanoProbe::throwNotAPicture(const QString& path, int line, int components)
+void PanoProbe::throwNotAPicture(const QString& path, int line, const Refusal& refusal)
 {
     QString message = ORTPano::tr("Can't create image from file :") + QString(" %1").arg(path);
-    if (components == 1 || components == 2)
+    if (refusal.tooLarge)
+        message += "\n" + ORTPano::tr("This picture is too large to be read.");
+    else if (refusal.components == 1 || refusal.components == 2)
         message += "\n" + ORTPano::tr("This picture is grey: it must be a colour picture.");
     throw ZException(message.toUtf8().toStdString(), WhereText("ORTPano", line));
 }
@@ -61,9 +63,9 @@ private:
 
 ORTPano::ORTPano(const QString& file) : File(file)
 {
-    int components = 0;
-    if (!probePicture(file, &picture, &components))
-        throwNotAPicture(file, 48, components);
+    PanoProbe::Refusal refusal;
+    if (!probePicture(file, &picture, &refusal))
+        throwNotAPicture(file, 48, refusal);
     try
     {
         // The EXIF comment's non-zero values replace the defaults; the result
@@ -257,8 +259,8 @@ void ORTPano::setNadirFile(const QString& file)
     // Probed before the mutex: the face thread never waits for a file.
     // A file that is not usable leaves probed null, and its name stored.
     ImageDef* probed = nullptr;
-    int components = 0;
-    const bool usable = file.isEmpty() || probePicture(file, &probed, &components);
+    PanoProbe::Refusal refusal;
+    const bool usable = file.isEmpty() || probePicture(file, &probed, &refusal);
     std::unique_ptr<ImageDef> old;
     {
         Hold hold(mutex);
@@ -267,7 +269,7 @@ void ORTPano::setNadirFile(const QString& file)
         nadirFile = file;
     }
     if (!usable)
-        throwNotAPicture(file, 385, components);
+        throwNotAPicture(file, 385, refusal);
     emit hasBeenModified();
     emit updateNeeded();
 }

@@ -76,9 +76,9 @@ ORTPano::ORTPano(const QDir& projectFolder, const QDomElement& e, QStringList* s
     : File(QDir::cleanPath(projectFolder.absoluteFilePath(e.attribute("File"))))
 {
     // A missing "File" names the project folder itself, which the probe refuses.
-    int components = 0;
-    if (!PanoProbe::probePicture(File, &picture, &components))
-        PanoProbe::throwNotAPicture(File, 1228, components);
+    PanoProbe::Refusal refusal;
+    if (!PanoProbe::probePicture(File, &picture, &refusal))
+        PanoProbe::throwNotAPicture(File, 1228, refusal);
     try
     {
         const PanoGeometry::Extent extent = PanoGeometry::checkedExtent(

@@ -97,6 +97,10 @@
         <source>This picture is grey: it must be a colour picture.</source>
         <translation>Cette image est en niveaux de gris&#xa0;: il faut une image en couleurs.</translation>
     </message>
+    <message>
+        <source>This picture is too large to be read.</source>
+        <translation>Cette image est trop grande pour être lue.</translation>
+    </message>
 </context>
 <context>
     <name>OrbistoSplash</name>

@@ -369,10 +369,12 @@ void FrenchCatalogue::failureMessagesAreFrench()
     QString readError;
     QVERIFY(!ProjectFile::readDocument(dir.filePath("missing.ort"), &document, &readError));
     messages << readError;
-    try {
-        PanoProbe::throwNotAPicture(dir.filePath("grey.jpg"), 1, 1);
-    } catch (const ZException& e) {
-        messages << QString::fromUtf8(e.what());
+    for (const PanoProbe::Refusal refusal : {PanoProbe::Refusal{1, false}, PanoProbe::Refusal{0, true}}) {
+        try {
+            PanoProbe::throwNotAPicture(dir.filePath("picture.jpg"), 1, refusal);
+        } catch (const ZException& e) {
+            messages << QString::fromUtf8(e.what());
+        }
     }
     try {
         ZTHROW(kNotEnoughMemory);
@@ -384,7 +386,7 @@ void FrenchCatalogue::failureMessagesAreFrench()
     } catch (const ZException& e) {
         messages << QString::fromUtf8(e.what());
     }
-    QCOMPARE(messages.size(), 4);
+    QCOMPARE(messages.size(), 5);
 
     QList<Shown> shown;
     for (QString m : messages) {

@@ -70,9 +70,14 @@ std::vector<Source> GoodFiles()
 
 // Blocks from the kit's hooks come filled with a byte that changes between
 // loads, so a pixel the decoder leaves unwritten shows as a difference.
+// Blocks of 1 GB or more are refused, as memory running out: the corpus holds
+// valid pictures of 2 GB (a white G4 page of 60000 x 32768 in 4 KB) whose
+// whole load would only cost time here.
 uint8_t g_fill = 0;
 void* FillingMalloc(size_t size, const char*)
 {
+    if (size >= size_t(1) << 30)
+        return nullptr;
     void* p = std::malloc(size ? size : 1);
     if (p)  // the corpus pictures are small; blocks of forged sizes stay untouched
         std::memset(p, g_fill, std::min<size_t>(size, 1 << 22));

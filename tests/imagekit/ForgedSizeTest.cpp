@@ -449,17 +449,17 @@ TEST(ForgedSizes, TiffDataEndingEarlyIsRefused)
 }
 
 // A G4 picture made by libtiff, its height patched to 2^31 - 1: too large
-// for a record. Its thumbnail stops where the data ends when one pixel wide
-// (its band fits the thumbnail's bound), at the first row when 37 wide (the
-// band would pass it): a file error or a size refused, never a parameter
-// error, within 100 MB.
+// for a record. Its thumbnail would shrink the height more than the
+// resampler counts (2^24 times): a size refused at the first row, never a
+// parameter error, within 100 MB.
 TEST(ForgedSizes, TallFaxTiffIsRefused)
 {
     const auto folder = TempFolder();
     const std::string source = (folder / "source.tif").string(), path = (folder / "tall.tif").string();
-    for (const auto& [width, thumbnail] : {std::pair{1, GFL_ERROR_FILE_READ}, std::pair{37, GFL_ERROR_NO_MEMORY}})
+    for (const int width : {1, 37})
     {
         SCOPED_TRACE(width);
+        const GflError thumbnail = GFL_ERROR_NO_MEMORY;
         const std::vector<uint8_t> bytes =
             LibtiffPicture(source, width, 64, COMPRESSION_CCITTFAX4, [](int x, int y) { return (x + y) % 3 == 0; });
         ASSERT_FALSE(bytes.empty());
@@ -474,10 +474,11 @@ TEST(ForgedSizes, TallFaxTiffIsRefused)
 }
 
 // One-tile pictures made by libtiff (G4, Deflate), their picture and tile
-// sizes patched from 400 to 16000: the tile's buffers cost only what its
-// data fills, and the data ends rows too early (the G4 coder's end-of-block
-// code, Deflate's end of stream), so the load and the thumbnail are refused
-// at once, the thumbnail within 100 MB.
+// sizes patched from 400 to 8000 (the tile and its row of 64 MB each, below
+// the thumbnail's bound on what a reader holds): the tile's buffers cost only
+// what its data fills, and the data ends rows too early (the G4 coder's
+// end-of-block code, Deflate's end of stream), so the load and the thumbnail
+// are refused at once, the thumbnail within 100 MB.
 TEST(ForgedSizes, TiledTiffOfForgedSizeIsRefusedByItsData)
 {
     const auto folder = TempFolder();
@@ -490,7 +491,7 @@ TEST(ForgedSizes, TiledTiffOfForgedSizeIsRefusedByItsData)
         ASSERT_FALSE(bytes.empty());
         ASSERT_EQ(Whole(source), GFL_NO_ERROR);
         for (const uint16_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH})
-            bytes = PatchTiffTag(bytes, tag, 16000);
+            bytes = PatchTiffTag(bytes, tag, 8000);
         WriteFile(path, bytes);
         EXPECT_EQ(Whole(path), GFL_ERROR_FILE_READ);
         // The tile's buffers are reserved for the declared size: the pages
@@ -504,9 +505,55 @@ TEST(ForgedSizes, TiledTiffOfForgedSizeIsRefusedByItsData)
     }
 }
 
-// A thumbnail holds one band of source rows, not the picture: a 6000 x 4000
-// RGB PNG (72 MB of pixels) reduces within 40 MB more address space.
-TEST(ForgedSizes, ThumbnailsHoldOneBandOfRows)
+// What a thumbnail's reader sizes from the header and decodes before its
+// first row stays below kMaxThumbnailWorkBytes: a white G4 page of
+// 1048576 x 16383 in separate planes (a strip of its plane holds 2 GB) and
+// one of 60000 x 32768 in one tile (its row of tiles 2 GB), a PackBits Lab
+// TIFF patched to 20000 x 20000 in one strip (which libtiff's RGBA reader
+// decodes whole, 1.2 GB), an interlaced PNG patched to 16384 x 16384 RGBA
+// (1 GB of rows held for its passes) and a progressive JPEG patched to
+// 16000 x 16000 (its coefficients, 768 MB, held for its scans): each
+// thumbnail is refused before anything is decoded, within 100 MB, plain or
+// as the probe asks it.
+TEST(ForgedSizes, ThumbnailReadersBoundWhatTheyHoldBeforeTheFirstRow)
+{
+    const auto folder = TempFolder();
+    std::vector<std::string> paths = {DataFile("broken-pictures") + "/tiff-g4-1048576x16383-separate-2186B.tif",
+                                      DataFile("broken-pictures") + "/tiff-g4-60000x32768-one-tile-4234B.tif"};
+    std::vector<uint8_t> lab = ReadFile(DataFile("lab.tif"));
+    for (const uint16_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP})
+        lab = PatchTiffTag(lab, tag, 20000);
+    paths.push_back((folder / "lab.tif").string());
+    WriteFile(paths.back(), lab);
+    BitmapPtr picture = NewPicture(GFL_RGBA, 16, 8, 8);
+    FillPattern(*picture, false);
+    const std::string png = (folder / "interlaced.png").string();
+    ASSERT_EQ(Save(png, *picture, "png"), GFL_NO_ERROR);
+    std::vector<uint8_t> bytes = ReadFile(png);
+    bytes[28] = 1;  // Adam7
+    WriteFile(png, PatchPngSize(bytes, 16384, 16384));
+    paths.push_back(png);
+    if (HaveTool("cjpeg"))
+    {
+        const std::string jpg = (folder / "progressive.jpg").string();
+        WriteFile(jpg, PatchJpegSize(CjpegPicture(folder, 96, 64, "-progressive"), 16000, 16000));
+        paths.push_back(jpg);
+    }
+    for (const std::string& path : paths)
+        for (const uint32_t flags : {0u, GFL_LOAD_METADATA | GFL_LOAD_EMBEDDED_THUMBNAIL})
+        {
+            const ChildLoad load = LoadInChild(path, 96, flags, 0);
+            EXPECT_EQ(load.code, GFL_ERROR_NO_MEMORY) << path;
+            EXPECT_LT(load.residentGrowth, 100u << 20) << path;
+        }
+}
+
+// A thumbnail holds a row of sums, never the picture nor a band of its rows:
+// a 6000 x 4000 RGB PNG (72 MB of pixels) reduces within 40 MB more address
+// space; a 100000 x 5000 RGB Deflate TIFF in strips of 16 rows, which loads
+// whole (1.44 GB), within 100 MB (its band of source rows once passed 256 MB
+// and was refused).
+TEST(ForgedSizes, ThumbnailsHoldARowOfSums)
 {
     const auto folder = TempFolder();
     BitmapPtr big = NewPicture(GFL_RGB, 6000, 4000, 8);
@@ -522,4 +569,50 @@ TEST(ForgedSizes, ThumbnailsHoldOneBandOfRows)
     ASSERT_EQ(Save(path, *big, "png", -1, 1), GFL_NO_ERROR);
     big.reset();
     EXPECT_EQ(LoadWithin(path, 64, 0, 40u << 20), GFL_NO_ERROR);
+
+    // Every strip holds the same 16 rows (a ramp across, bands down), so one
+    // strip is compressed once and written 313 times.
+    constexpr uint32_t kWidth = 100000, kHeight = 5000, kStripRows = 16;
+    const std::string strip = (folder / "strip.tif").string(), wide = (folder / "wide.tif").string();
+    std::vector<uint8_t> rows(size_t(kWidth) * 3 * kStripRows);
+    for (uint32_t y = 0; y < kStripRows; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+        {
+            uint8_t* p = rows.data() + (size_t(y) * kWidth + x) * 3;
+            p[0] = uint8_t(x / 400);
+            p[1] = uint8_t(y < kStripRows / 2 ? 40 : 80);
+            p[2] = 128;
+        }
+    auto open = [&](const std::string& name, uint32_t height) {
+        TIFF* tif = TIFFOpen(name.c_str(), "w");
+        if (!tif)
+            return tif;
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
+        TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kStripRows);
+        return tif;
+    };
+    TIFF* one = open(strip, kStripRows);
+    ASSERT_TRUE(one);
+    ASSERT_GE(TIFFWriteEncodedStrip(one, 0, rows.data(), tmsize_t(rows.size())), 0);
+    TIFFClose(one);
+    one = TIFFOpen(strip.c_str(), "r");
+    ASSERT_TRUE(one);
+    std::vector<uint8_t> coded(size_t(TIFFGetStrileByteCount(one, 0)));
+    ASSERT_EQ(TIFFReadRawStrip(one, 0, coded.data(), tmsize_t(coded.size())), tmsize_t(coded.size()));
+    TIFFClose(one);
+    TIFF* tif = open(wide, kHeight);
+    ASSERT_TRUE(tif);
+    for (uint32_t s = 0; s < (kHeight + kStripRows - 1) / kStripRows; ++s)
+        ASSERT_GE(TIFFWriteRawStrip(tif, s, coded.data(), tmsize_t(coded.size())), 0) << s;
+    TIFFClose(tif);
+    const ChildLoad load = LoadInChild(wide, 96, 0, 100u << 20);
+    EXPECT_EQ(load.code, GFL_NO_ERROR);
+    EXPECT_LT(load.residentGrowth, 100u << 20);
 }

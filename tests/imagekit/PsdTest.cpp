@@ -5,6 +5,7 @@
 #include "PackBits.h"
 #include "imagekit/FormatTable.h"
 #include "imagekit/KitModule.h"
+#include "imagekit/PixelResize.h"
 
 #include <random>
 #include <set>
@@ -425,6 +426,30 @@ TEST(Psd, IndexedInformationGivesThreeComponents)
     ASSERT_TRUE(palette);
     EXPECT_EQ(info.ComponentsPerPixel, 3);
     EXPECT_EQ(info.BitsPerComponent, 8);
+}
+
+// An indexed document's thumbnail is its colours reduced (the indexes wait
+// for the palette at the end, then go to the reduction row by row): the same
+// bytes as the reduction of the loaded picture.
+TEST(Psd, IndexedThumbnailReducesTheColours)
+{
+    BitmapPtr whole = Load(DataFile("psd-palette.psd"));
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->Width, 40);
+    const GflLoadParams p = LoadParams(0);
+    GflBitmap* b = nullptr;
+    ASSERT_EQ(LoadThumbnail(DataFile("psd-palette.psd").c_str(), 16, 16, &b, &p, nullptr), GFL_NO_ERROR);
+    BitmapPtr thumbnail(b);
+    ASSERT_EQ(thumbnail->Width, 16);
+    ASSERT_EQ(thumbnail->Height, 12);
+    std::vector<uint8_t> reduced(16 * 12 * 3);
+    ASSERT_EQ(imagekit::ReducePixels(whole->Data, 40, 30, int(whole->BytesPerLine), reduced.data(), 16, 12, 16 * 3, 3,
+                                     8),
+              GFL_NO_ERROR);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(RawSample(*thumbnail, x, y, c), reduced[size_t(y * 16 + x) * 3 + size_t(c)]) << x << "," << y;
 }
 
 TEST(PsdCorpus, TruncatedFlippedAndPatched)

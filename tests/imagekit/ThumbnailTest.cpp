@@ -5,6 +5,9 @@
 #include "KitTestSupport.h"
 #include "imagekit/JpegFormat.h"
 #include "imagekit/PixelResize.h"
+#include "imagekit/RowReducer.h"
+
+#include <limits>
 
 using namespace kittest;
 
@@ -309,20 +312,131 @@ TEST(Thumbnail, OneSideShrinkingAverages)
 }
 }  // namespace
 
-// A thumbnail's reduction holds less than kMaxThumbnailBandBytes, told at
-// its first row: a 96 x 96 thumbnail of a 2:1 panorama 78000 pixels wide
-// fits (RGBA), one 82000 wide does not; nor does the band of a 37-pixel-wide
-// picture 2^31 - 1 rows tall, or a row as large as a record. A reduction
-// beyond the resampler's reach is a size refused, not a parameter error.
-TEST(Thumbnail, ReductionKeepsWithinTheBandBound)
+namespace
+{
+// Samples of a test picture, channels x bits: a flat upper third (where only
+// keeping each row's sums within the range of the samples they are made of
+// gives the samples back), below it a ramp across with texture and a ramp
+// down, the depth's extremes in places; float pictures also hold values past
+// 0..1, negative ones, an infinity and a NaN.
+std::vector<uint8_t> TestPicture(int width, int height, int channels, int bits)
+{
+    const size_t samples = size_t(width) * size_t(height) * size_t(channels);
+    std::vector<uint8_t> out(samples * size_t(bits / 8));
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const size_t pixel = i / size_t(channels), c = i % size_t(channels);
+        const size_t x = pixel % size_t(width), y = pixel / size_t(width);
+        const bool flat = y < size_t(height) / 3;
+        const double v = flat ? 0.3 + 0.1 * c : (x * 7 + y * 3 + c * 50 + (x * y) % 13 * 9) % 256 / 255.0;
+        const bool extreme = !flat && (x + 2 * y + c) % 61 == 0;
+        if (bits == 8)
+            out[i] = extreme ? uint8_t((x + y) % 2 * 255) : uint8_t(v * 255 + 0.5);
+        else if (bits == 16)
+        {
+            const uint16_t w = extreme ? uint16_t((x + y) % 2 * 65535) : uint16_t(v * 65535 * 0.999 + 3 * (x % 7));
+            std::memcpy(out.data() + 2 * i, &w, 2);
+        }
+        else
+        {
+            float f = float(v * 1.7 - 0.3);
+            if (extreme)
+                f = (x + y) % 2 ? 1e30f : -1e-30f;
+            if (i == samples / 2)
+                f = std::numeric_limits<float>::quiet_NaN();
+            if (i == samples * 2 / 3)
+                f = std::numeric_limits<float>::infinity();
+            std::memcpy(out.data() + 4 * i, &f, 4);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+// A reduction fed row by row gives, for every size, ratio, depth and layout,
+// the bytes the whole-picture resampler gives the same picture (a side that
+// keeps its size doubled first, each pixel or row twice, as the reduction
+// counts it), float pictures included: it adds and rounds as the resampler
+// does. Rows come through one reused buffer, as a load hands them over.
+TEST(Thumbnail, RowByRowReductionGivesTheWholePictureBytes)
+{
+    const struct
+    {
+        int width, height, cols, rows;
+    } cases[] = {
+        {1200, 800, 96, 64},     // a ratio of 12.5
+        {640, 480, 160, 120},    // whole ratios
+        {600, 400, 200, 100},    // whole ratios of 3 and 4
+        {600, 400, 200, 150},    // a whole ratio across, 2.67 down
+        {1000, 700, 333, 233},   // ratios just above 3
+        {130, 4099, 129, 4098},  // ratios just above 1: every source row in two destination rows
+        {300, 200, 300, 100},    // the width stays
+        {300, 200, 150, 200},    // the height stays
+        {1, 500, 1, 7},          // one column
+        {500, 1, 7, 1},          // one row
+        {97, 1000, 3, 31},
+        {7000, 30, 96, 1},       // a wide strip into one row
+        {5, 20000, 1, 96},       // a tall one, a band per destination row
+        {64, 64, 1, 1},
+        {2, 70000, 1, 1},        // columns of 70000 16-bit samples pass 32 bits
+    };
+    for (const auto& c : cases)
+        for (const int bits : {8, 16, 32})
+            for (const int channels : {1, 3, 4})
+            {
+                SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
+                             std::to_string(c.cols) + "x" + std::to_string(c.rows) + ", " + std::to_string(bits) +
+                             " bits, " + std::to_string(channels) + " channels");
+                const std::vector<uint8_t> picture = TestPicture(c.width, c.height, channels, bits);
+                const size_t pixel = size_t(channels) * size_t(bits / 8), line = size_t(c.width) * pixel;
+
+                const bool wide = c.cols == c.width, tall = c.rows == c.height;
+                const int width = c.width * (wide ? 2 : 1), height = c.height * (tall ? 2 : 1);
+                std::vector<uint8_t> doubled(size_t(width) * pixel * size_t(height));
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        std::memcpy(doubled.data() + (size_t(y) * width + size_t(x)) * pixel,
+                                    picture.data() + size_t(tall ? y / 2 : y) * line + size_t(wide ? x / 2 : x) * pixel,
+                                    pixel);
+                const size_t dstLine = size_t(c.cols) * pixel;
+                std::vector<uint8_t> whole(dstLine * size_t(c.rows));
+                ASSERT_EQ(imagekit::ResizePixels(doubled.data(), width, height, int(size_t(width) * pixel),
+                                                 whole.data(), c.cols, c.rows, int(dstLine), channels, bits, false),
+                          GFL_NO_ERROR);
+
+                std::vector<uint8_t> streamed(whole.size(), 0xCD);
+                imagekit::RowReducer reducer(c.width, c.height, streamed.data(), c.cols, c.rows, int(dstLine), channels,
+                                             bits);
+                ASSERT_EQ(reducer.start(), GFL_NO_ERROR);
+                std::vector<uint8_t> row(line);
+                for (int y = 0; y < c.height; ++y)
+                {
+                    std::memcpy(row.data(), picture.data() + size_t(y) * line, line);
+                    ASSERT_EQ(reducer.putRow(row.data()), GFL_NO_ERROR) << "row " << y;
+                    std::fill(row.begin(), row.end(), uint8_t(0xA5));
+                }
+                for (size_t i = 0; i < whole.size(); ++i)
+                    ASSERT_EQ(streamed[i], whole[i]) << "pixel " << i / pixel % size_t(c.cols) << ","
+                                                     << i / dstLine << " byte " << i % pixel;
+            }
+}
+
+// A thumbnail's reduction holds one row of sums as wide as the picture,
+// below kMaxThumbnailWorkBytes, told at its first row: a 96 x 96 RGBA
+// thumbnail of a 2:1 panorama 82000 pixels wide fits (its band of source rows
+// did not), a row of 2^24 RGBA pixels does not (2^28 bytes of sums), nor does
+// a row as large as a record. A reduction beyond the resampler's reach (a
+// side shrinking more than 2^24 times) is a size refused, not a parameter
+// error.
+TEST(Thumbnail, ReductionKeepsWithinItsBound)
 {
     const struct
     {
         int width, height, cols, rows, channels;
         GflError start, firstRow;
     } cases[] = {
-        {78000, 39000, 96, 48, 4, GFL_NO_ERROR, GFL_NO_ERROR},
-        {82000, 41000, 96, 48, 4, GFL_NO_ERROR, GFL_ERROR_NO_MEMORY},
+        {82000, 41000, 96, 48, 4, GFL_NO_ERROR, GFL_NO_ERROR},
+        {16777216, 2, 96, 1, 4, GFL_NO_ERROR, GFL_ERROR_NO_MEMORY},
         {37, 2147483647, 1, 96, 1, GFL_NO_ERROR, GFL_ERROR_NO_MEMORY},
         {536870912, 2, 96, 1, 4, GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
     };
@@ -330,13 +444,16 @@ TEST(Thumbnail, ReductionKeepsWithinTheBandBound)
     {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         std::vector<uint8_t> dst(size_t(c.cols) * c.rows * c.channels);
-        imagekit::BandReducer reducer(c.width, c.height, dst.data(), c.cols, c.rows, c.cols * c.channels,
-                                      c.channels, 8);
+        imagekit::RowReducer reducer(c.width, c.height, dst.data(), c.cols, c.rows, c.cols * c.channels, c.channels,
+                                     8);
         ASSERT_EQ(reducer.start(), c.start);
         if (c.start != GFL_NO_ERROR)
             continue;
-        const std::vector<uint8_t> row(size_t(c.width) * c.channels, 7);
-        EXPECT_EQ(reducer.putRow(row.data()), c.firstRow);
+        // Left unset: a refused row is never read.
+        const std::unique_ptr<uint8_t[]> row(new uint8_t[size_t(c.width) * c.channels]);
+        if (c.firstRow == GFL_NO_ERROR)
+            std::fill(row.get(), row.get() + size_t(c.width) * c.channels, uint8_t(7));
+        EXPECT_EQ(reducer.putRow(row.get()), c.firstRow);
     }
 
     // 2^24 + 100 rows into one: the same row fed again and again.
@@ -345,15 +462,14 @@ TEST(Thumbnail, ReductionKeepsWithinTheBandBound)
     EXPECT_EQ(imagekit::ReducePixels(&sample, 1, 16777316, 0, &mean, 1, 1, 1, 1, 8), GFL_ERROR_NO_MEMORY);
 }
 
-// A valid TIFF with very wide rows (grey, Deflate, two rows, made by
-// libtiff) loads whole; its probe thumbnail (RGBA, 96 x 1) works while the
-// band and the resampler's work row fit the bound, and is refused with
-// GFL_ERROR_NO_MEMORY beyond it.
-TEST(Thumbnail, WideTiffThumbnailFollowsTheBandBound)
+// Valid TIFFs with very wide rows (grey, Deflate, two rows, made by libtiff)
+// load whole; their probe thumbnail (RGBA, 96 x 1) works while the row of
+// sums fits the bound, and is refused with GFL_ERROR_NO_MEMORY beyond it.
+TEST(Thumbnail, WideTiffThumbnailFollowsTheBound)
 {
     const auto folder = TempFolder();
     const std::string path = (folder / "wide.tif").string();
-    for (const auto& [width, code] : {std::pair{1000000, GFL_NO_ERROR}, std::pair{7000000, GFL_ERROR_NO_MEMORY}})
+    for (const auto& [width, code] : {std::pair{7000000, GFL_NO_ERROR}, std::pair{16777216, GFL_ERROR_NO_MEMORY}})
     {
         SCOPED_TRACE(width);
         ASSERT_FALSE(filepatches::LibtiffPicture(path, width, 2, COMPRESSION_ADOBE_DEFLATE,
@@ -362,6 +478,7 @@ TEST(Thumbnail, WideTiffThumbnailFollowsTheBandBound)
         BitmapPtr whole = Load(path);
         ASSERT_TRUE(whole);
         ASSERT_EQ(whole->Width, width);
+        whole.reset();
         GflLoadParams probe = LoadParams(0x6430);
         probe.ColorModel = GFL_RGBA;
         GflBitmap* b = nullptr;

@@ -38,18 +38,11 @@ QString WriteGreyJpeg(const QString& name)
     return path;
 }
 
-// A grey-and-alpha PNG (two components), written byte by byte: the kit
-// writes no such type.
-QString WriteGreyAlphaPng(const QString& name)
+// A PNG written byte by byte: depth 8, the colour type and interlace method
+// given, rows (each with its filter byte) packed into one data chunk.
+QString WritePng(const QString& name, quint32 width, quint32 height, char colourType, char interlace,
+                 const QByteArray& rows)
 {
-    const int width = 16, height = 8;
-    QByteArray rows;
-    for (int y = 0; y < height; ++y)
-    {
-        rows.append('\0');  // no filter
-        for (int x = 0; x < width; ++x)
-            rows.append(char(x * 16)).append(char(255));
-    }
     uLongf packedSize = compressBound(uLong(rows.size()));
     QByteArray packed(int(packedSize), '\0');
     compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.constData()),
@@ -64,10 +57,25 @@ QString WriteGreyAlphaPng(const QString& name)
         return be32(quint32(data.size())) + body +
                be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
     };
-    // Width, height, depth 8, colour type 4 (grey and alpha), deflate, no filter choice, no interlace.
-    const QByteArray header = be32(width) + be32(height) + QByteArray("\x08\x04\x00\x00\x00", 5);
+    // Width, height, depth 8, colour type, deflate, no filter choice, interlace.
+    const QByteArray header = be32(width) + be32(height) + QByteArray("\x08", 1) + QByteArray(1, colourType) +
+                              QByteArray(2, '\0') + QByteArray(1, interlace);
     return WriteFile(name, QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
                                chunk("IEND", QByteArray()));
+}
+
+// A grey-and-alpha PNG (two components): the kit writes no such type.
+QString WriteGreyAlphaPng(const QString& name)
+{
+    const int width = 16, height = 8;
+    QByteArray rows;
+    for (int y = 0; y < height; ++y)
+    {
+        rows.append('\0');  // no filter
+        for (int x = 0; x < width; ++x)
+            rows.append(char(x * 16)).append(char(255));
+    }
+    return WritePng(name, width, height, 4, 0, rows);
 }
 
 template <typename F>
@@ -524,11 +532,20 @@ private slots:
             QCOMPARE(QString::fromUtf8(e.what()), QString("Can't create image from file : %1\n%2").arg(grey, why));
         }
 
+        // So does a picture refused for its size: an interlaced RGBA PNG of
+        // 16384 x 16384, whose passes a thumbnail would hold whole (1 GB).
+        const QString huge = WritePng("huge.png", 16384, 16384, 6, 1, QByteArray(5, '\0'));
+        e = caught([&] { ORTPano pano(huge); });
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QString("Can't create image from file : %1\nThis picture is too large to be read.").arg(huge));
+
         ORTPano pano(m_wide);
         SignalRecorder r;
         r.watch(&pano, "pano");
         e = caught([&] { pano.setNadirFile(WriteGreyJpeg("grey-nadir.jpg")); });
         QVERIFY(QString::fromUtf8(e.what()).endsWith("\n" + why));
+        e = caught([&] { pano.setNadirFile(huge); });
+        QVERIFY(QString::fromUtf8(e.what()).endsWith("\nThis picture is too large to be read."));
         e = caught([&] { pano.setNadirFile(text); });
         QCOMPARE(QString::fromUtf8(e.what()), QString("Can't create image from file : %1").arg(text));
         QCOMPARE(whereOf(e), QString("File: \"ORTPano\" Line: 385"));
