@@ -424,8 +424,10 @@ public:
     {
         if (m_embedded)
             return GFL_NO_ERROR;
-        if (const GflError e =
-                GuardedStart(&m_main, m_options.thumbnail ? long(kMaxThumbnailWorkBytes) : kJpegMemoryLimit))
+        // A thumbnail allows libjpeg what a whole load does: a progressive
+        // panorama's coefficients are its picture's size, and a reserve that
+        // the scans' data never fills is never touched.
+        if (const GflError e = GuardedStart(&m_main, kJpegMemoryLimit))
             return e;
         const jpeg_decompress_struct& c = m_main.cinfo;
         if (int(c.output_width) != width || int(c.output_height) != height ||
