@@ -71,6 +71,14 @@ GflError RecordBuilder::begin(const PixelLayout& rows, int rowsWidth, int rowsHe
     const GflBitmapType type = forced ? m_params.ColorModel : indexed ? GFL_RGB : PlainType(m_rows);
     const int bits = (m_params.Flags & GFL_LOAD_ORIGINAL_DEPTH) && !indexed ? m_rows.bits : 8;
     m_want = LayoutOfType(type, bits);
+    // Rows are taken only as many as a record could hold, also by a
+    // thumbnail that holds one row of them: rows that no whole load could
+    // deliver, cheap to declare in a few bytes of fax data, would cost
+    // minutes of reduction (a reader's own reduction, JPEG's DCT scaling,
+    // comes first).
+    const int64_t rowsLine = int64_t(rowsWidth) * m_want.bytesPerPixel();
+    if (rowsLine * rowsHeight >= kMaxPixelBytes)
+        return GFL_ERROR_NO_MEMORY;
 
     if (const GflError e = NewBitmap(type, outWidth, outHeight, bits, m_params.LinePadding, false, &m_record))
         return e;

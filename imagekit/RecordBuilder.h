@@ -29,8 +29,9 @@ public:
 
     // Rows of `rows` layout, rowsWidth x rowsHeight, become a record of
     // outWidth x outHeight. indexed: one-byte palette indexes, kept until
-    // finish. GFL_ERROR_NO_MEMORY when the record (or the picture held for
-    // resampling) would reach 2^31 bytes, or a thumbnail's indexes
+    // finish. GFL_ERROR_NO_MEMORY when the record, the rows (delivered whole,
+    // even to a thumbnail that takes them one by one) or the picture held for
+    // resampling would reach 2^31 bytes, or a thumbnail's indexes
     // kMaxThumbnailWorkBytes.
     GflError begin(const PixelLayout& rows, int rowsWidth, int rowsHeight, int outWidth, int outHeight,
                    bool indexed = false);

@@ -444,6 +444,9 @@ public:
         if (m_mode == Mode::Rgba)
             return startRgba();
         m_sampleBytes = m_bps <= 8 ? 1 : m_bps / 8;
+        // 255 is a multiple of 1, 3 and 15: the stretch of 1, 2 and 4-bit
+        // samples is one exact product, no division a pixel.
+        m_stretch = m_bps < 8 ? 255u / ((1u << m_bps) - 1) : 1u;
         m_used = usedPlanes();
         const int64_t sampleRow = RecordProduct(RecordProduct(width, m_used), m_sampleBytes);
         if (sampleRow < 0)
@@ -808,7 +811,7 @@ private:
     // Grey and alpha samples below 8 bits stretched to the full 8-bit range.
     template <typename T> T Stretched(T v) const
     {
-        return m_bps < 8 ? T(unsigned(v) * 255u / ((1u << m_bps) - 1)) : v;
+        return m_bps < 8 ? T(unsigned(v) * m_stretch) : v;
     }
 
     // Turns one row of samples into the decoded layout.
@@ -817,6 +820,21 @@ private:
         const int spp = m_used;
         const int channels = layout.channels;
         const T full = Full<T>();
+        // Plain grey, the fax pages above all, in a loop of its own.
+        if ((m_photometric == PHOTOMETRIC_MINISBLACK || m_photometric == PHOTOMETRIC_MINISWHITE) && m_alpha < 0 &&
+            spp == 1 && channels == 1)
+        {
+            // Members read once: the rows could alias them for the compiler.
+            const bool white = m_photometric == PHOTOMETRIC_MINISWHITE, narrow = m_bps < 8;
+            const unsigned stretch = m_stretch;
+            const int count = width;
+            for (int x = 0; x < count; ++x)
+            {
+                const T v = narrow ? T(unsigned(s[x]) * stretch) : s[x];
+                out[x] = white ? T(full - v) : v;
+            }
+            return;
+        }
         for (int x = 0; x < width; ++x, s += spp, out += channels)
         {
             switch (m_photometric)
@@ -889,6 +907,7 @@ private:
     bool m_assocAlpha = false;
     uint8_t m_palette[256][3] = {};
     int m_sampleBytes = 1;
+    unsigned m_stretch = 1;  // grey and alpha below 8 bits: 255 / (2^bits - 1)
     int m_used = 1;                  // samples a pixel the layout reads (colour, alpha)
     std::vector<uint8_t> m_samples;  // one row, m_used samples per pixel
     std::vector<uint8_t> m_raw;      // one scanline as stored

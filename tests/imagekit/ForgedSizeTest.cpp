@@ -134,7 +134,8 @@ int LoadWithin(const std::string& path, int box, uint32_t flags, uint64_t extra)
 
 // An uncompressed TIFF patched to 37838 x 18919 (a pixel block past 2^31
 // bytes) with 64 bytes of data: too large for a record, as the PNG and JPEG
-// readers answer; its thumbnail stops at the missing data.
+// readers answer, and so for a thumbnail, which takes no more rows than a
+// record holds.
 TEST(ForgedSizes, HugeUncompressedTiffIsTooLargeForARecord)
 {
     const auto folder = TempFolder();
@@ -144,7 +145,7 @@ TEST(ForgedSizes, HugeUncompressedTiffIsTooLargeForARecord)
     ASSERT_EQ(Save(path, *picture, "tiff", -1, GFL_NO_COMPRESSION), GFL_NO_ERROR);
     WriteFile(path, PatchTiffTag(PatchTiffTag(ReadFile(path), 256, 37838), 257, 18919));
     EXPECT_EQ(Whole(path), GFL_ERROR_NO_MEMORY);
-    EXPECT_EQ(Thumbnail(path, 64), GFL_ERROR_FILE_READ);
+    EXPECT_EQ(Thumbnail(path, 64), GFL_ERROR_NO_MEMORY);
 }
 
 // A PNG chunk of the type, its data the given bytes, its CRC right.
@@ -205,7 +206,8 @@ TEST(ForgedSizes, PngChunksOfForgedLengthCostNothing)
 
 // Pictures found by fuzzing with sizes, lengths and data windows the file
 // cannot hold: each is answered from what the file holds, within 100 MB, by
-// a whole load, a thumbnail and a thumbnail that may take an embedded one.
+// a whole load, a thumbnail and a thumbnail that may take an embedded one
+// (a picture too large for a record is too large for a thumbnail too).
 TEST(ForgedSizes, BrokenPicturesAreAnsweredWithinBoundedMemory)
 {
     const struct
@@ -219,8 +221,8 @@ TEST(ForgedSizes, BrokenPicturesAreAnsweredWithinBoundedMemory)
         {"exr-datawindow-16777207x29-3.6GB.exr", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
         {"exr-preview-4294967295x4294967295-ubsan.exr", GFL_ERROR_UNKNOWN_FORMAT, GFL_ERROR_UNKNOWN_FORMAT},
         {"exr-tiles-9240608x32-1.8GB.exr", GFL_NO_ERROR, GFL_NO_ERROR},  // a 1 x 1 picture in a tile cut to it
-        {"png-thumbnail-band-46341x46341-rgba8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
-        {"png-thumbnail-band-65535x65535-greya8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
+        {"png-thumbnail-band-46341x46341-rgba8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
+        {"png-thumbnail-band-65535x65535-greya8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
         // A bilevel page whose CCITT G4 strip holds 4 bytes, and a G4
         // picture of 37 x (2^31 - 1) in 33 bytes: its band would pass the
         // thumbnail's bound at the first row.
@@ -232,8 +234,8 @@ TEST(ForgedSizes, BrokenPicturesAreAnsweredWithinBoundedMemory)
         {"tiff-jpeg-ycbcr-strip-97-wide-in-1048576.tif", kSanitized ? GFL_ERROR_FILE_READ : GFL_ERROR_NO_MEMORY,
          GFL_ERROR_FILE_READ},
         {"tiff-thumbnail-band-204B-2.5GB.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
-        {"tiff-thumbnail-band-46341x46341-greya8.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
-        {"tiff-ubsan-endRow-overflow.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_FILE_READ},
+        {"tiff-thumbnail-band-46341x46341-greya8.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
+        {"tiff-ubsan-endRow-overflow.tif", GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
     };
     for (const auto& c : cases)
     {
@@ -376,8 +378,9 @@ TEST(ForgedSizes, AValidHighlyCompressedLargeJpegLoads)
 
 // An uncompressed strip TIFF (made by tiffcp, one strip) whose height is
 // patched to 2^31 - 1, its strip made to hold every row: too large for a
-// record; for the thumbnail the data the file can hold decides at once,
-// before any row or buffer, within 100 MB.
+// record, and so for a thumbnail. Patched to 10 million rows (1.9 GB, which
+// a record holds), the data the file can hold decides the thumbnail at
+// once, before any row or buffer, within 100 MB.
 TEST(ForgedSizes, TallUncompressedTiffIsRefusedBeforeDecoding)
 {
     if (!HaveTool("tiffcp"))
@@ -392,6 +395,8 @@ TEST(ForgedSizes, TallUncompressedTiffIsRefusedBeforeDecoding)
     WriteFile(path, PatchTiffTag(PatchTiffTag(ReadFile(strip), 257, 2147483647u), 278, 0xFFFFFFFFu));
 
     EXPECT_EQ(Whole(path), GFL_ERROR_NO_MEMORY);
+    EXPECT_EQ(Thumbnail(path, 64), GFL_ERROR_NO_MEMORY);
+    WriteFile(path, PatchTiffTag(PatchTiffTag(ReadFile(strip), 257, 10000000u), 278, 0xFFFFFFFFu));
     EXPECT_EQ(Thumbnail(path, 64), GFL_ERROR_FILE_READ);
     EXPECT_EQ(LoadWithin(path, 64, 0, 100u << 20), GFL_ERROR_FILE_READ);
     // The same file unpatched loads in the same child.
@@ -515,10 +520,30 @@ TEST(ForgedSizes, TiledTiffOfForgedSizeIsRefusedByItsData)
 // anything is decoded, within 100 MB, plain or as the probe asks it. A
 // progressive JPEG patched to 16000 x 16000 may reserve its coefficients
 // (768 MB) as a whole load does, but touches only what its scans fill: it is
-// refused when its data ends, within 100 MB too.
+// refused when its data ends, within 100 MB too. A white G4 page of
+// 1048576 x 16383 in strips of 16 rows (13 KB, each strip small) holds rows
+// that no record could: refused at once, where reducing its 17 billion
+// pixels took 95 s.
 TEST(ForgedSizes, ThumbnailReadersBoundWhatTheyHoldBeforeTheFirstRow)
 {
     const auto folder = TempFolder();
+    const std::string page = (folder / "page.tif").string();
+    {
+        TIFF* tif = TIFFOpen(page.c_str(), "w");
+        ASSERT_TRUE(tif);
+        constexpr uint32_t kWidth = 1048576, kHeight = 16383;
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX4));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16u);
+        std::vector<uint8_t> white(kWidth / 8);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            ASSERT_GE(TIFFWriteScanline(tif, white.data(), y, 0), 0);
+        TIFFClose(tif);
+    }
     std::vector<std::string> paths = {DataFile("broken-pictures") + "/tiff-g4-1048576x16383-separate-2186B.tif",
                                       DataFile("broken-pictures") + "/tiff-g4-60000x32768-one-tile-4234B.tif"};
     std::vector<uint8_t> lab = ReadFile(DataFile("lab.tif"));
@@ -526,6 +551,7 @@ TEST(ForgedSizes, ThumbnailReadersBoundWhatTheyHoldBeforeTheFirstRow)
         lab = PatchTiffTag(lab, tag, 20000);
     paths.push_back((folder / "lab.tif").string());
     WriteFile(paths.back(), lab);
+    paths.push_back(page);
     BitmapPtr picture = NewPicture(GFL_RGBA, 16, 8, 8);
     FillPattern(*picture, false);
     const std::string png = (folder / "interlaced.png").string();
