@@ -1,7 +1,8 @@
 // OpenEXR seeds: scan-line files in every compression and channel set,
 // tiled files with one level, mip-maps (both roundings) and rip-maps, a
-// preview image, an offset data window, float and unsigned channels, many
-// attributes, a multi-part file and a deep scan-line file.
+// preview image, an offset data window, float and unsigned channels, a
+// channel sampled 2 x 2, many attributes, a multi-part file and a deep
+// scan-line file.
 #include "SeedMaker.h"
 
 #include <OpenEXR/ImfChannelList.h>
@@ -183,6 +184,29 @@ void WriteExrSeeds(const Seeds& s)
         for (int c = 0; c < 3; ++c)
             fb.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(f.data() + c), 12, 12 * kWidth));
         fb.insert("Z", Imf::Slice(Imf::UINT, reinterpret_cast<char*>(z.data()), 4, 4 * kWidth));
+        Imf::OutputFile file(path.c_str(), h);
+        file.setFrameBuffer(fb);
+        file.writePixels(kHeight);
+    });
+    Attempt(s, "scanline-subsampled", [&](const std::string& path) {
+        // RGB, and an extra channel of one sample every 2 x 2 pixels.
+        Imf::Header h(kWidth, kHeight);
+        for (const char* c : {"R", "G", "B"})
+            h.channels().insert(c, Imf::Channel(Imf::HALF));
+        h.channels().insert("Z", Imf::Channel(Imf::HALF, 2, 2));
+        std::vector<Imf::Rgba> pixels = Pixels(kWidth, kHeight);
+        std::vector<half> z(size_t(kWidth / 2) * (kHeight / 2));
+        for (size_t i = 0; i < z.size(); ++i)
+            z[i] = half(float(i) / 8.0f);
+        Imf::FrameBuffer fb;
+        char* base = reinterpret_cast<char*>(pixels.data());
+        const size_t xs = sizeof(Imf::Rgba), ys = xs * kWidth;
+        fb.insert("R", Imf::Slice(Imf::HALF, base, xs, ys));
+        fb.insert("G", Imf::Slice(Imf::HALF, base + 2, xs, ys));
+        fb.insert("B", Imf::Slice(Imf::HALF, base + 4, xs, ys));
+        // A subsampled slice addresses sample (x, y) at base + x / 2 * xStride + y / 2 * yStride.
+        fb.insert("Z", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(z.data()), sizeof(half),
+                                  sizeof(half) * (kWidth / 2), 2, 2));
         Imf::OutputFile file(path.c_str(), h);
         file.setFrameBuffer(fb);
         file.writePixels(kHeight);

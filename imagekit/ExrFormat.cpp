@@ -204,28 +204,34 @@ public:
         return r == EXR_ERR_SUCCESS ? KIT_OK : KIT_READ_ERROR;
     }
 
-    // The sample of component k at (x, row) as the half OpenEXR's RGBA
-    // interface gives for it.
-    half sample(int k, int64_t x, int64_t row) const
+    // The samples of component k in the row as the halves OpenEXR's RGBA
+    // interface gives for them.
+    void halves(int k, int64_t row, half* out) const
     {
-        const uint8_t* p = m_planes[k].data() + (size_t(row) * size_t(m_width) + size_t(x)) * Bytes(m_types[k]);
+        const size_t count = size_t(m_width);
+        const uint8_t* p = m_planes[k].data() + size_t(row) * count * Bytes(m_types[k]);
         if (m_types[k] == EXR_PIXEL_HALF)
         {
-            uint16_t bits;
-            std::memcpy(&bits, p, 2);
-            half h;
-            h.setBits(bits);
-            return h;
+            std::memcpy(out, p, count * 2);
         }
-        if (m_types[k] == EXR_PIXEL_FLOAT)
+        else if (m_types[k] == EXR_PIXEL_FLOAT)
         {
-            float f;
-            std::memcpy(&f, p, 4);
-            return Imf::floatToHalf(f);
+            for (size_t x = 0; x < count; ++x, p += 4)
+            {
+                float f;
+                std::memcpy(&f, p, 4);
+                out[x] = Imf::floatToHalf(f);
+            }
         }
-        uint32_t u;
-        std::memcpy(&u, p, 4);
-        return Imf::uintToHalf(u);
+        else
+        {
+            for (size_t x = 0; x < count; ++x, p += 4)
+            {
+                uint32_t u;
+                std::memcpy(&u, p, 4);
+                out[x] = Imf::uintToHalf(u);
+            }
+        }
     }
 
     // 0 to 3 for the channels R, G, B and A, -1 for another.
@@ -413,6 +419,7 @@ KitStatus IExr::Load(GflIoHandle* handle, GflLoadContext* context)
         rows.choose(types);
         rows.resize(std::min<int64_t>(chunkRows, height));
         std::vector<uint8_t> row(d.BytesPerLine);
+        std::vector<half> samples(static_cast<size_t>(width));
         const uint8_t* table = HalfToByteTable();
         for (int64_t y = 0, band = 0; y < height; ++band)
         {
@@ -442,20 +449,23 @@ KitStatus IExr::Load(GflIoHandle* handle, GflLoadContext* context)
             }
             for (int64_t r = 0; r < count; ++r)
             {
-                for (int64_t x = 0; x < width; ++x)
-                    for (int c = 0; c < components; ++c)
+                for (int c = 0; c < components; ++c)
+                {
+                    rows.halves(c, r, samples.data());
+                    for (int64_t x = 0; x < width; ++x)
                     {
-                        const half value = rows.sample(c, x, r);
+                        const size_t at = size_t(x) * size_t(components) + size_t(c);
                         if (floats)
                         {
-                            const float f = value;
-                            std::memcpy(row.data() + (size_t(x) * size_t(components) + size_t(c)) * 4, &f, 4);
+                            const float f = samples[size_t(x)];
+                            std::memcpy(row.data() + at * 4, &f, 4);
                         }
                         else
                         {
-                            row[size_t(x) * size_t(components) + size_t(c)] = table[value.bits()];
+                            row[at] = table[samples[size_t(x)].bits()];
                         }
                     }
+                }
                 if (PutLines(context, -1, row.data()) != KIT_OK)
                     return EndLoad(context, 0, 0, nullptr);
             }
