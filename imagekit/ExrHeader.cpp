@@ -123,8 +123,9 @@ double MostUnpackedPerByte(int compression, int type)
         return type == 1 ? 32.0 / 14 : 1;
     case 7:  // B44A: a flat block of halves in 3 bytes
         return type == 1 ? 32.0 / 3 : 1;
-    case 8:  // DWAA and DWAB: channels coded by runs (128 bytes in 2), then deflated
-    case 9:
+    case 8:  // DWAA and DWAB: channels coded by runs (128 bytes in 2), then deflated, pack
+    case 9:  // the most; a flat 8 x 8 DCT block of floats (256 bytes) still costs a
+             // deflated DC value and an end of block in Huffman runs, about 1/160 byte
         return 64 * kDeflate;
     default:  // stored as they are
         return 1;

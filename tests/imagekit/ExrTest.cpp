@@ -2,8 +2,8 @@
 // halves, data windows, tiles of every level mode, multi-part files, previews
 // for thumbnails, compressions written, files refused; pixels equal to
 // OpenEXR's own read in every channel type, the flattest picture of every
-// compression, forged data windows; and broken files (a corpus the sanitizer
-// build runs).
+// compression, forged data windows, DWA chunks read only where checked; and
+// broken files (a corpus the sanitizer build runs).
 #include "ExrFiles.h"
 #include "KitTestSupport.h"
 #include "imagekit/ExrFormat.h"
@@ -16,6 +16,7 @@
 #include <OpenEXR/ImfPreviewImage.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfTiledOutputFile.h>
+#include <OpenEXR/openexr.h>
 
 #include <cmath>
 #include <limits>
@@ -198,49 +199,39 @@ void ExpectOpenExrsPixels(const std::string& path, const std::string& what)
     }
 }
 
-// Files the RGBA read cannot give as the kit's pixels: luminance only,
-// colour with luminance beside it (OpenEXR would give the luminance), and
-// DWA compressions, which OpenEXR's C library does not decode.
-TEST(Exr, FilesWithoutAnRgbaReadAreRefused)
+// Luminance alone is refused; colour with luminance beside it loads its
+// R, G and B (OpenEXR's RGBA read would give grey from the luminance).
+TEST(Exr, LuminanceAloneIsRefusedColourBesideItLoads)
 {
     const std::string path = (TempFolder() / "y.exr").string();
-    {
+    auto write = [&](const std::vector<const char*>& names) {
         Imf::Header header(4, 4);
-        header.channels().insert("Y", Imf::Channel(Imf::HALF));
-        Imf::OutputFile out(path.c_str(), header);
-        std::vector<half> ys(16, half(0.5f));
+        std::vector<std::vector<half>> values;
         Imf::FrameBuffer fb;
-        fb.insert("Y", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(ys.data()), sizeof(half), 4 * sizeof(half)));
-        out.setFrameBuffer(fb);
-        out.writePixels(4);
-    }
-    GflBitmap* b = nullptr;
-    EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
-    EXPECT_EQ(b, nullptr);
-
-    const ChannelValue grey = [](int c, int x, int y) { return 0.1 * c + 0.01 * x + 0.02 * y; };
-    for (const Imf::Compression compression : {Imf::DWAA_COMPRESSION, Imf::DWAB_COMPRESSION})
-    {
-        WriteChannels(path, 16, 8, {Imf::HALF, Imf::HALF, Imf::HALF, Imf::HALF}, compression, false, grey);
-        EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT) << compression;
-        EXPECT_EQ(LoadThumbnail(path.c_str(), 8, 8, &b, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
-        EXPECT_EQ(b, nullptr);
-    }
-    {
-        Imf::Header header(4, 4);
-        std::vector<half> values(16, half(0.5f));
-        Imf::FrameBuffer fb;
-        for (const char* name : {"R", "G", "B", "Y"})
+        for (size_t c = 0; c < names.size(); ++c)
         {
-            header.channels().insert(name, Imf::Channel(Imf::HALF));
-            fb.insert(name, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(values.data()), 2, 8));
+            header.channels().insert(names[c], Imf::Channel(Imf::HALF));
+            values.emplace_back(16, half(0.125f * float(c + 1)));
+            fb.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(values.back().data()), 2, 8));
         }
         Imf::OutputFile out(path.c_str(), header);
         out.setFrameBuffer(fb);
         out.writePixels(4);
-    }
+    };
+    write({"Y"});
+    GflBitmap* b = nullptr;
+    EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
+    write({"BY", "RY", "Y"});
     EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
     EXPECT_EQ(b, nullptr);
+
+    write({"B", "G", "R", "Y"});
+    BitmapPtr loaded = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Type, GFL_RGB);
+    EXPECT_EQ(Sample(*loaded, 3, 3, 0), 0.375);  // R, the third channel
+    EXPECT_EQ(Sample(*loaded, 3, 3, 1), 0.25);
+    EXPECT_EQ(Sample(*loaded, 3, 3, 2), 0.125);
 }
 
 // Pictures written by OpenEXR load with the pixels its own RGBA read gives,
@@ -271,6 +262,8 @@ TEST(Exr, PixelsAreOpenExrsOwnInEveryChannelType)
         {"PIZ", Imf::PIZ_COMPRESSION, false}, {"PXR24", Imf::PXR24_COMPRESSION, false},
         {"B44A", Imf::B44A_COMPRESSION, false}, {"RLE tiles", Imf::RLE_COMPRESSION, true},
         {"ZIPS tiles", Imf::ZIPS_COMPRESSION, true},
+        // R and B in DCT blocks, G deflated as it is, A in runs.
+        {"DWAA", Imf::DWAA_COMPRESSION, false}, {"DWAB tiles", Imf::DWAB_COMPRESSION, true},
     };
     for (const auto& c : cases)
     {
@@ -289,7 +282,7 @@ TEST(Exr, FlattestPicturesOfEveryCompressionLoad)
     const std::string path = (TempFolder() / "flat.exr").string();
     const int width = 2048, height = 1024;
     const char* const typeNames[3] = {"uint", "half", "float"};
-    for (int compression = Imf::NO_COMPRESSION; compression <= Imf::B44A_COMPRESSION; ++compression)
+    for (int compression = Imf::NO_COMPRESSION; compression <= Imf::DWAB_COMPRESSION; ++compression)
         for (int type = 0; type < 3; ++type)
         {
             Imf::Header header(width, height);
@@ -316,15 +309,15 @@ TEST(Exr, FlattestPicturesOfEveryCompressionLoad)
         }
 }
 
-// Data windows forged wider than the data (by a column, three times) or of
-// one column, in every compression, of scanlines and tiles: the chunks
-// unpack short of the window, or hold more than it would unpacked, and the
-// picture is refused, no pixel made up.
+// Data windows forged wider than the data (by a column, three times),
+// narrower (by a column) or of one column, in every compression, of
+// scanlines and tiles: the chunks unpack short of the window, or hold more
+// than it asks for, and the picture is refused, no pixel made up.
 TEST(Exr, WindowsOtherThanTheDataAreRefused)
 {
     const std::string good = (TempFolder() / "good.exr").string(), path = (TempFolder() / "forged.exr").string();
     const ChannelValue value = [](int c, int x, int y) { return double((x * 7 + y * 13 + c * 5) % 17) / 8; };
-    for (int compression = Imf::NO_COMPRESSION; compression <= Imf::B44A_COMPRESSION; ++compression)
+    for (int compression = Imf::NO_COMPRESSION; compression <= Imf::DWAB_COMPRESSION; ++compression)
         for (const bool tiled : {false, true})
         {
             WriteChannels(good, 64, 40, {Imf::HALF, Imf::FLOAT, Imf::UINT, Imf::HALF}, Imf::Compression(compression),
@@ -333,8 +326,12 @@ TEST(Exr, WindowsOtherThanTheDataAreRefused)
             const std::vector<uint8_t> bytes = ReadFile(good);
             const size_t at = AttributeValueAt(bytes, "dataWindow", "box2i");
             ASSERT_GT(at, 0u);
-            for (const uint32_t maxX : {0u, 64u, 191u})
+            for (const uint32_t maxX : {0u, 62u, 64u, 191u})
             {
+                // A PXR24 chunk with floats narrower than its data inflates
+                // within its unpacked size, which the C library allows.
+                if (compression == Imf::PXR24_COMPRESSION && maxX == 62)
+                    continue;
                 std::vector<uint8_t> forged = bytes;
                 PutInt32(forged, at + 8, maxX);
                 WriteFile(path, forged);
@@ -346,6 +343,69 @@ TEST(Exr, WindowsOtherThanTheDataAreRefused)
                 EXPECT_EQ(b, nullptr);
             }
         }
+}
+
+// The chunks of a single-part scan-line file, each with its leader, as its
+// offset table places them; where the table begins.
+std::vector<std::vector<uint8_t>> ScanlineChunks(const std::string& path, size_t* tableAt)
+{
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    exr_context_t file = nullptr;
+    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+    EXPECT_EQ(exr_start_read(&file, path.c_str(), &init), EXR_ERR_SUCCESS);
+    int32_t count = 0, lines = 0;
+    exr_get_chunk_count(file, 0, &count);
+    exr_get_scanlines_per_chunk(file, 0, &lines);
+    std::vector<std::vector<uint8_t>> chunks;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        exr_chunk_info_t chunk;
+        EXPECT_EQ(exr_read_scanline_chunk_info(file, 0, i * lines, &chunk), EXR_ERR_SUCCESS);
+        const size_t at = size_t(chunk.data_offset) - 8;  // the first line and the size
+        if (i == 0)
+            *tableAt = at - 8 * size_t(count);
+        chunks.emplace_back(bytes.begin() + std::ptrdiff_t(at),
+                            bytes.begin() + std::ptrdiff_t(chunk.data_offset + chunk.packed_size));
+    }
+    exr_finish(&file);
+    return chunks;
+}
+
+// OpenEXR's C++ library, which decodes DWA, reads a scan-line file's chunks
+// one after the other without its offset table: a chunk the table does not
+// point to (another picture's, here, where the second chunk should be) is
+// never decoded, the load refused.
+TEST(Exr, DwaChunksAreReadOnlyWhereChecked)
+{
+    const std::string path = (TempFolder() / "dwa.exr").string(), other = (TempFolder() / "other.exr").string();
+    const ChannelValue value = [](int c, int x, int y) { return double((x * 7 + y * 13 + c * 5) % 17) / 8; };
+    WriteChannels(path, 64, 96, {Imf::HALF, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false, value);
+    WriteChannels(other, 64, 96, {Imf::HALF, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false,
+                  [](int c, int x, int y) { return double((x + y + c) % 5); });
+    ExpectOpenExrsPixels(path, "as written");
+    size_t tableAt = 0, otherTableAt = 0;
+    const std::vector<std::vector<uint8_t>> chunks = ScanlineChunks(path, &tableAt);
+    const std::vector<std::vector<uint8_t>> others = ScanlineChunks(other, &otherTableAt);
+    ASSERT_EQ(chunks.size(), 3u);
+    ASSERT_EQ(others.size(), 3u);
+    // The first and third chunks, the other picture's second between them,
+    // this picture's second at the end.
+    std::vector<uint8_t> bytes = ReadFile(path);
+    bytes.resize(tableAt + 24);
+    uint64_t offsets[3];
+    for (const std::vector<uint8_t>* c : {&chunks[0], &others[1], &chunks[2], &chunks[1]})
+    {
+        const uint64_t at = bytes.size();
+        offsets[c == &chunks[0] ? 0 : c == &chunks[2] ? 2 : 1] = at;
+        bytes.insert(bytes.end(), c->begin(), c->end());
+    }
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t b = 0; b < 8; ++b)
+            bytes[tableAt + 8 * i + b] = uint8_t(offsets[i] >> (8 * b));
+    WriteFile(path, bytes);
+    GflBitmap* b = nullptr;
+    EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_FILE_READ);
+    EXPECT_EQ(b, nullptr);
 }
 
 // Float loads of level 0 equal the halves OpenEXR wrote, whatever the tiles
@@ -418,6 +478,14 @@ TEST(Exr, MultiPartFilesGiveTheirFirstPartDeepOnesAreRefused)
     b = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
     ASSERT_TRUE(b);
     EXPECT_EQ(float(Sample(*b, 9, 6, 1)), float(TiledValue(9, 6).g));
+    // DWA parts, decoded by OpenEXR's C++ library: their chunks begin with
+    // the part's number.
+    for (const std::vector<Part>& kinds :
+         {std::vector<Part>{Part::kScanlines, Part::kTiles}, {Part::kTiles, Part::kScanlines}})
+    {
+        WritePartsExr(path, kinds, Imf::DWAA_COMPRESSION);
+        ExpectOpenExrsPixels(path, kinds[0] == Part::kTiles ? "DWA tiles first" : "DWA scanlines first");
+    }
 
     for (const std::vector<Part>& kinds : {std::vector<Part>{Part::kDeep}, {Part::kDeep, Part::kScanlines}})
     {
@@ -560,6 +628,24 @@ TEST(Exr, BrokenFiles)
         std::vector<uint8_t> bytes = seed;
         std::memcpy(bytes.data() + at, w, 16);
         exercise(bytes, "window " + std::to_string(w[2]) + "," + std::to_string(w[3]));
+    }
+    // A DWA file of every kind of channel, whose chunks are checked before
+    // OpenEXR's C++ decoder takes them: cut and flipped.
+    WriteChannels(seedPath, 40, 40, {Imf::FLOAT, Imf::UINT, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false,
+                  [](int c, int x, int y) { return double((x * 5 + y * 3 + c) % 11) / 4; });
+    const std::vector<uint8_t> dwa = ReadFile(seedPath);
+    for (size_t k = 0; k < 40; ++k)
+    {
+        const size_t length = dwa.size() * k / 40;
+        exercise(std::vector<uint8_t>(dwa.begin(), dwa.begin() + std::ptrdiff_t(length)),
+                 "DWA cut " + std::to_string(length));
+    }
+    for (int round = 0; round < 120; ++round)
+    {
+        std::vector<uint8_t> bytes = dwa;
+        for (int i = 0; i < 1 + round % 3; ++i)
+            bytes[random() % bytes.size()] ^= uint8_t(1u << (random() % 8));
+        exercise(bytes, "DWA flip " + std::to_string(round));
     }
 }
 }  // namespace
