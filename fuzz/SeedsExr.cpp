@@ -1,7 +1,8 @@
 // OpenEXR seeds: scan-line files in every compression and channel set,
 // tiled files with one level, mip-maps (both roundings) and rip-maps, a
-// preview image, an offset data window, float and unsigned channels, many
-// attributes, a multi-part file and a deep scan-line file.
+// preview image, an offset data window, float and unsigned channels, a
+// channel sampled 2 x 2, DWA chunks of each kind of channel, DWA tiles,
+// many attributes, a multi-part file and a deep scan-line file.
 #include "SeedMaker.h"
 
 #include <OpenEXR/ImfChannelList.h>
@@ -20,6 +21,7 @@
 #include <OpenEXR/ImfTiledRgbaFile.h>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string>
@@ -187,11 +189,74 @@ void WriteExrSeeds(const Seeds& s)
         file.setFrameBuffer(fb);
         file.writePixels(kHeight);
     });
+    Attempt(s, "scanline-dwaa-classes", [&](const std::string& path) {
+        // DWA's three ways with channels: R and B in DCT blocks (a float
+        // and a half), G (unsigned) and a channel sampled 2 x 2 deflated as
+        // they are, A in runs; 40 lines make a second chunk.
+        const int width = 24, height = 40;
+        Imf::Header h(width, height);
+        h.compression() = Imf::DWAA_COMPRESSION;
+        const struct
+        {
+            const char* name;
+            Imf::PixelType type;
+            int sampling;
+        } channels[] = {{"A", Imf::HALF, 1}, {"B", Imf::HALF, 1}, {"G", Imf::UINT, 1}, {"R", Imf::FLOAT, 1},
+                        {"Z", Imf::HALF, 2}};
+        std::vector<std::vector<uint32_t>> planes;
+        Imf::FrameBuffer fb;
+        for (const auto& c : channels)
+        {
+            h.channels().insert(c.name, Imf::Channel(c.type, c.sampling, c.sampling));
+            // Every sample in 4 bytes, halves in the low 2.
+            planes.emplace_back(size_t(width) * height);
+            for (size_t i = 0; i < planes.back().size(); ++i)
+            {
+                const float v = float(i % 29) / 7.0f;
+                uint32_t& sample = planes.back()[i];
+                if (c.type == Imf::HALF)
+                    sample = half(v).bits();
+                else if (c.type == Imf::FLOAT)
+                    std::memcpy(&sample, &v, 4);
+                else
+                    sample = uint32_t(i * 977u);
+            }
+            fb.insert(c.name, Imf::Slice(c.type, reinterpret_cast<char*>(planes.back().data()), 4 * c.sampling,
+                                         4 * size_t(width) * size_t(c.sampling), c.sampling, c.sampling));
+        }
+        Imf::OutputFile file(path.c_str(), h);
+        file.setFrameBuffer(fb);
+        file.writePixels(height);
+    });
+    Attempt(s, "scanline-subsampled", [&](const std::string& path) {
+        // RGB, and an extra channel of one sample every 2 x 2 pixels.
+        Imf::Header h(kWidth, kHeight);
+        for (const char* c : {"R", "G", "B"})
+            h.channels().insert(c, Imf::Channel(Imf::HALF));
+        h.channels().insert("Z", Imf::Channel(Imf::HALF, 2, 2));
+        std::vector<Imf::Rgba> pixels = Pixels(kWidth, kHeight);
+        std::vector<half> z(size_t(kWidth / 2) * (kHeight / 2));
+        for (size_t i = 0; i < z.size(); ++i)
+            z[i] = half(float(i) / 8.0f);
+        Imf::FrameBuffer fb;
+        char* base = reinterpret_cast<char*>(pixels.data());
+        const size_t xs = sizeof(Imf::Rgba), ys = xs * kWidth;
+        fb.insert("R", Imf::Slice(Imf::HALF, base, xs, ys));
+        fb.insert("G", Imf::Slice(Imf::HALF, base + 2, xs, ys));
+        fb.insert("B", Imf::Slice(Imf::HALF, base + 4, xs, ys));
+        // A subsampled slice addresses sample (x, y) at base + x / 2 * xStride + y / 2 * yStride.
+        fb.insert("Z", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(z.data()), sizeof(half),
+                                  sizeof(half) * (kWidth / 2), 2, 2));
+        Imf::OutputFile file(path.c_str(), h);
+        file.setFrameBuffer(fb);
+        file.writePixels(kHeight);
+    });
     Tiles(s, "tiled-one-level", Imf::ONE_LEVEL, Imf::ROUND_DOWN, Imf::ZIP_COMPRESSION);
     Tiles(s, "tiled-mipmap-down", Imf::MIPMAP_LEVELS, Imf::ROUND_DOWN, Imf::PIZ_COMPRESSION);
     Tiles(s, "tiled-mipmap-up", Imf::MIPMAP_LEVELS, Imf::ROUND_UP, Imf::NO_COMPRESSION);
     Tiles(s, "tiled-ripmap", Imf::RIPMAP_LEVELS, Imf::ROUND_DOWN, Imf::RLE_COMPRESSION);
     Tiles(s, "tiled-ripmap-b44", Imf::RIPMAP_LEVELS, Imf::ROUND_UP, Imf::B44_COMPRESSION);
+    Tiles(s, "tiled-dwab", Imf::ONE_LEVEL, Imf::ROUND_DOWN, Imf::DWAB_COMPRESSION);
     Attempt(s, "multipart", [&](const std::string& path) {
         std::vector<Imf::Header> headers(2, Imf::Header(kWidth, kHeight));
         for (Imf::Header& h : headers)

@@ -1,5 +1,6 @@
-// OpenEXR pictures as a format module, through OpenEXR's RGBA interface on
-// the kit's I/O handles.
+// OpenEXR pictures as a format module, read through OpenEXR's C library
+// (its C++ library for DWA chunks, checked first) and written through its
+// RGBA interface, on the kit's I/O handles.
 #pragma once
 
 #include "imagekit/CStream.h"

@@ -87,43 +87,48 @@ ExrPart::Kind KindOfType(const std::string& type, bool* tiled)
     return ExrPart::kUnknown;
 }
 
-// Scanlines per chunk and the most each compression method compresses
-// (the ratio); false for a method OpenEXR does not know.
-bool CompressionLimits(int compression, int64_t* lines, int64_t* ratio)
+// Scanlines per chunk of each compression method; false for a method
+// OpenEXR does not know.
+bool LinesPerChunk(int compression, int64_t* lines)
 {
-    *lines = 1;
-    *ratio = 1;
+    static const int64_t kLines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+    if (compression < 0 || compression > 9)
+        return false;
+    *lines = kLines[compression];
+    return true;
+}
+
+// The most bytes of samples of the type (0 unsigned int, 1 half, 2 float)
+// that one byte of a chunk packed by the method can unpack to, from the
+// method's structure (a writer stores a chunk that would not shrink as it is).
+double MostUnpackedPerByte(int compression, int type)
+{
+    // Deflate codes a 258-byte match in 2 bits at best: 1-bit length and
+    // distance codes.
+    constexpr double kDeflate = 258 * 8 / 2;
     switch (compression)
     {
-    case 0:  // none
-        return true;
     case 1:  // RLE: a run of 128 bytes in 2
-        *ratio = 64;
-        return true;
-    case 2:  // ZIPS
-        *ratio = 1100;  // deflate gives at most about 1032 to 1
-        return true;
-    case 3:  // ZIP
-    case 5:  // PXR24
-        *lines = 16;
-        *ratio = 1100;
-        return true;
-    case 6:  // B44
-    case 7:  // B44A
-        *lines = 32;
-        *ratio = 16;
-        return true;
-    case 4:  // PIZ
-    case 8:  // DWAA
-        *lines = 32;
-        *ratio = int64_t(1) << 16;
-        return true;
-    case 9:  // DWAB
-        *lines = 256;
-        *ratio = int64_t(1) << 16;
-        return true;
-    default:
-        return false;
+        return 64;
+    case 2:  // ZIPS and ZIP: the samples' bytes, deflated
+    case 3:
+        return kDeflate;
+    case 4:
+        // PIZ: Huffman-coded 16-bit values; the run code (1 bit, then an
+        // 8-bit count) repeats the last value 255 times: 510 bytes in 9 bits.
+        return 510.0 * 8 / 9;
+    case 5:  // PXR24: floats cut to 24 bits, other types kept whole, then deflated
+        return type == 2 ? kDeflate * 4 / 3 : kDeflate;
+    case 6:  // B44: a block of 4 x 4 halves in 14 bytes; other types stored as they are
+        return type == 1 ? 32.0 / 14 : 1;
+    case 7:  // B44A: a flat block of halves in 3 bytes
+        return type == 1 ? 32.0 / 3 : 1;
+    case 8:  // DWAA and DWAB: channels coded by runs (128 bytes in 2), then deflated, pack
+    case 9:  // the most; a flat 8 x 8 DCT block of floats (256 bytes) still costs a
+             // deflated DC value and an end of block in Huffman runs, about 1/160 byte
+        return 64 * kDeflate;
+    default:  // stored as they are
+        return 1;
     }
 }
 
@@ -212,6 +217,7 @@ bool ReadExrHeader(CStream& file, ExrHeader* header)
     if (!in.bytes(start, 8) || Int32At(start) != 20000630)
         return false;
     const uint32_t flags = uint32_t(Int32At(start + 4));
+    header->flags = flags;
     const bool multiPart = (flags & 0x1000) != 0;
     const size_t longest = (flags & 0x400) ? 255 : 31;
     header->parts.assign(1, ExrPart{});
@@ -260,7 +266,8 @@ bool ReadExrHeader(CStream& file, ExrHeader* header)
             std::vector<uint8_t> value(static_cast<size_t>(valueSize));
             if (!in.bytes(value.data(), valueSize))
                 return false;
-            int64_t at = 0, pixelBytes = 0;
+            int64_t at = 0;
+            std::vector<ExrChannel> channels;
             for (;;)
             {
                 const auto end = std::find(value.begin() + at, value.end(), uint8_t(0));
@@ -272,16 +279,20 @@ bool ReadExrHeader(CStream& file, ExrHeader* header)
                     break;
                 if (size_t(nameLength) > longest || at + 16 > valueSize)
                     return false;
-                const int32_t pixelType = Int32At(value.data() + at);
-                if (pixelType < 0 || pixelType > 2)
+                // Type, linear flag and 3 reserved bytes, x and y sampling.
+                ExrChannel channel;
+                channel.type = Int32At(value.data() + at);
+                channel.xSampling = Int32At(value.data() + at + 8);
+                channel.ySampling = Int32At(value.data() + at + 12);
+                if (channel.type < 0 || channel.type > 2 || channel.xSampling < 1 || channel.ySampling < 1)
                     return false;
-                pixelBytes += pixelType == 1 ? 2 : 4;
+                channels.push_back(channel);
                 at += 16;
             }
             if (at != valueSize)
                 return false;
             if (name == "channels")
-                part.pixelBytes = pixelBytes;
+                part.channels = std::move(channels);
             continue;
         }
         if (type == "preview")
@@ -372,6 +383,14 @@ KitStatus CheckExrHeader(ExrHeader* header)
     if (read != ExrPart::kScanlines && read != ExrPart::kTiles)
         return KIT_NOT_THIS_FORMAT;
     header->patches.clear();
+    constexpr uint32_t kDeepFlag = 0x800;
+    if (header->flags & kDeepFlag)
+    {
+        ExrHeader::Patch patch{0, {}};
+        PutUint32(patch.bytes, 20000630);
+        PutUint32(patch.bytes + 4, header->flags & ~kDeepFlag);
+        header->patches.push_back(patch);
+    }
     for (ExrPart& p : header->parts)
     {
         if (p.width < 1 || p.height < 1 || p.width > INT32_MAX || p.height > INT32_MAX)
@@ -387,12 +406,12 @@ KitStatus CheckExrHeader(ExrHeader* header)
     int64_t chunks = 0;
     for (const ExrPart& p : header->parts)
     {
-        int64_t count = 0, lines = 1, ratio = 1;
+        int64_t count = 0, lines = 1;
         if (p.kind == ExrPart::kUnknown)
             count = p.chunkCount;
         else if (p.tiled)
             count = TileCount(p, most);
-        else if (CompressionLimits(p.compression, &lines, &ratio))
+        else if (LinesPerChunk(p.compression, &lines))
             count = (p.height + lines - 1) / lines;
         else
             return KIT_READ_ERROR;
@@ -400,14 +419,19 @@ KitStatus CheckExrHeader(ExrHeader* header)
             return KIT_READ_ERROR;
         chunks += count;
     }
-    // The picture read: its chunks hold its pixels, which no coding makes
-    // smaller than the most its method compresses.
+    // The picture read: its chunks hold every channel's samples, at the
+    // channel's own resolution, in no fewer bytes than its method allows.
     const ExrPart& p = header->parts.front();
-    int64_t lines = 1, ratio = 1;
-    if (p.pixelBytes < 1 || !CompressionLimits(p.compression, &lines, &ratio))
+    int64_t lines = 1;
+    if (p.channels.empty() || !LinesPerChunk(p.compression, &lines))
         return KIT_READ_ERROR;
-    // In doubles: the product of three 64-bit sizes.
-    const double pixels = double(p.width) * double(p.height) * double(p.pixelBytes);
-    return pixels <= double(header->fileSize - header->dataStart) * double(ratio) ? KIT_OK : KIT_READ_ERROR;
+    // In doubles: products of 64-bit sizes.
+    double fewest = 0;
+    for (const ExrChannel& c : p.channels)
+    {
+        const double samples = double(p.width / c.xSampling) * double(p.height / c.ySampling);
+        fewest += samples * (c.type == 1 ? 2 : 4) / MostUnpackedPerByte(p.compression, c.type);
+    }
+    return fewest <= double(header->fileSize - header->dataStart) ? KIT_OK : KIT_READ_ERROR;
 }
 }  // namespace imagekit

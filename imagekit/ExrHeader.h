@@ -11,6 +11,13 @@
 
 namespace imagekit
 {
+// One channel as the list declares it.
+struct ExrChannel
+{
+    int type = 0;  // 0 unsigned int, 1 half, 2 float
+    int32_t xSampling = 1, ySampling = 1;
+};
+
 struct ExrPart
 {
     enum Kind
@@ -24,7 +31,7 @@ struct ExrPart
     bool tiled = false;  // tiles (deep or not): a tile description and levels
     bool sawWindow = false;
     int64_t width = 0, height = 0;  // of the data window
-    int64_t pixelBytes = 0;         // all channels of one pixel
+    std::vector<ExrChannel> channels;
     int compression = -1;
     bool sawTiles = false;
     uint32_t tileWidth = 0, tileHeight = 0;
@@ -39,8 +46,10 @@ struct ExrHeader
     std::vector<ExrPart> parts;  // the first is the picture read
     int64_t dataStart = 0;       // after the headers: the offset tables
     int64_t fileSize = 0;
-    // Bytes of the file OpenEXR is to see changed: tile sizes cut to their
-    // data window, in ascending order of `at`, never overlapping.
+    uint32_t flags = 0;          // of the version field
+    // Bytes of the file OpenEXR is to see changed: the flag of deep parts
+    // and tile sizes cut to their data window, in ascending order of `at`,
+    // never overlapping.
     struct Patch
     {
         int64_t at;
@@ -57,8 +66,13 @@ bool ReadExrHeader(CStream& file, ExrHeader* header);
 // Compares what the headers declare with the file: KIT_NOT_THIS_FORMAT for
 // what OpenEXR refuses too or cannot give as RGBA (deep pictures, windows
 // wider than an int, invalid tile descriptions), KIT_READ_ERROR for offset
-// tables or pixels the file cannot hold. A tile larger than its data window
+// tables or pixels the file cannot hold (each channel's samples at its own
+// resolution, against the most its compression method can pack into a
+// byte). A tile larger than its data window
 // is cut to the window (header->patches): every level then has the same
-// tiles, and OpenEXR's tile buffers stay the window's size.
+// tiles, and OpenEXR's tile buffers stay the window's size. A file whose
+// later parts are deep shows no flag of deep parts: OpenEXR's C library
+// (3.1) then wants a version attribute in them, which its C++ library does
+// not write.
 KitStatus CheckExrHeader(ExrHeader* header);
 }  // namespace imagekit

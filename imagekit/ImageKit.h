@@ -270,8 +270,10 @@ void DefaultLoadParams(GflLoadParams* params);
 // GFL_RGB or GFL_RGBA (palette, 1-bit, grey with alpha and CMYK files are
 // expanded), first row at the top, with 8 bits per component unless
 // GFL_LOAD_ORIGINAL_DEPTH keeps 16 bits or float. A picture whose pixel block
-// would reach 2^31 bytes is refused with GFL_ERROR_NO_MEMORY. params may be
-// null (defaults); info may be null.
+// would reach 2^31 bytes is refused with GFL_ERROR_NO_MEMORY. No pixel comes
+// that the file did not provide: a chunk, strip or tile whose decoded size
+// differs from what the header asks for fails the load (thumbnails too) with
+// GFL_ERROR_FILE_READ. params may be null (defaults); info may be null.
 GflError LoadBitmap(const char* filename, GflBitmap** bitmap, const GflLoadParams* params,
                     GflFileInformation* info);
 

@@ -66,8 +66,9 @@ constexpr int kPartWidth = 12, kPartHeight = 9;
 
 // One part of kPartWidth x kPartHeight RGBA pixels of TiledValue (a deep
 // part: one sample a pixel) for each kind given, named "p0", "p1", ...;
-// a single kind makes a single-part file.
-inline void WritePartsExr(const std::string& path, const std::vector<Part>& kinds)
+// a single kind makes a single-part file. Flat parts are compressed as given.
+inline void WritePartsExr(const std::string& path, const std::vector<Part>& kinds,
+                          Imf::Compression compression = Imf::ZIP_COMPRESSION)
 {
     const int w = kPartWidth, h = kPartHeight;
     const char* const names[4] = {"R", "G", "B", "A"};
@@ -75,6 +76,7 @@ inline void WritePartsExr(const std::string& path, const std::vector<Part>& kind
     for (size_t i = 0; i < kinds.size(); ++i)
     {
         Imf::Header header(w, h);
+        header.compression() = compression;
         header.setName("p" + std::to_string(i));
         for (const char* name : names)
             header.channels().insert(name, Imf::Channel(Imf::HALF));

@@ -1,7 +1,9 @@
 // OpenEXR: 8-bit loads with the display gamma, float loads that keep the
 // halves, data windows, tiles of every level mode, multi-part files, previews
-// for thumbnails, compressions written, files refused; and broken files (a
-// corpus the sanitizer build runs).
+// for thumbnails, compressions written, files refused; pixels equal to
+// OpenEXR's own read in every channel type, the flattest picture of every
+// compression, forged data windows, DWA chunks read only where checked; and
+// broken files (a corpus the sanitizer build runs).
 #include "ExrFiles.h"
 #include "KitTestSupport.h"
 #include "imagekit/ExrFormat.h"
@@ -13,8 +15,11 @@
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfPreviewImage.h>
 #include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfTiledOutputFile.h>
+#include <OpenEXR/openexr.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace exrfiles;
@@ -102,21 +107,304 @@ TEST(Exr, FloatLoadsKeepTheHalvesAndTheDataWindow)
         }
 }
 
-TEST(Exr, LuminanceOnlyFilesAreRefused)
+// Writes R, G, B (and A when given a type) of the given types, value(c, x, y)
+// for channel c, scanlines or tiles of 16 x 8, from (x0, y0).
+using ChannelValue = std::function<double(int, int, int)>;
+void WriteChannels(const std::string& path, int width, int height, const std::vector<Imf::PixelType>& types,
+                   Imf::Compression compression, bool tiled, const ChannelValue& value, int x0 = 0, int y0 = 0)
+{
+    const Imath::Box2i window({x0, y0}, {x0 + width - 1, y0 + height - 1});
+    Imf::Header header(window, window);
+    header.compression() = compression;
+    const char* const names[4] = {"R", "G", "B", "A"};
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<std::vector<uint32_t>> planes(types.size(), std::vector<uint32_t>(count));
+    Imf::FrameBuffer fb;
+    for (size_t c = 0; c < types.size(); ++c)
+    {
+        header.channels().insert(names[c], Imf::Channel(types[c]));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const double v = value(int(c), x, y);
+                uint32_t& slot = planes[c][size_t(y) * size_t(width) + size_t(x)];
+                if (types[c] == Imf::UINT)
+                    slot = uint32_t(v);
+                else if (types[c] == Imf::FLOAT)
+                {
+                    const float f = float(v);
+                    std::memcpy(&slot, &f, 4);
+                }
+                else
+                    slot = half(float(v)).bits();
+            }
+        // Every sample in 4 bytes; halves in the low 2 of each.
+        char* corner = reinterpret_cast<char*>(planes[c].data()) - (ptrdiff_t(x0) + ptrdiff_t(y0) * width) * 4;
+        fb.insert(names[c], Imf::Slice(types[c], corner, 4, 4 * size_t(width)));
+    }
+    if (tiled)
+    {
+        header.setTileDescription(Imf::TileDescription(16, 8, Imf::ONE_LEVEL));
+        Imf::TiledOutputFile out(path.c_str(), header);
+        out.setFrameBuffer(fb);
+        out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
+    }
+    else
+    {
+        Imf::OutputFile out(path.c_str(), header);
+        out.setFrameBuffer(fb);
+        out.writePixels(height);
+    }
+}
+
+bool SameFloat(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Both loads give what OpenEXR's own RGBA read gives: float loads its halves,
+// 8-bit loads their display values.
+void ExpectOpenExrsPixels(const std::string& path, const std::string& what)
+{
+    Imf::RgbaInputFile in(path.c_str());
+    const Imath::Box2i window = in.dataWindow();
+    const int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
+    const int components = (in.channels() & Imf::WRITE_A) ? 4 : 3;
+    std::vector<Imf::Rgba> halves(size_t(width) * size_t(height));
+    in.setFrameBuffer(halves.data() - window.min.x - ptrdiff_t(window.min.y) * width, 1, size_t(width));
+    in.readPixels(window.min.y, window.max.y);
+    for (const bool floats : {true, false})
+    {
+        BitmapPtr b = Load(path, floats ? GFL_LOAD_ORIGINAL_DEPTH : 0);
+        ASSERT_TRUE(b) << what;
+        ASSERT_EQ(b->Width, width) << what;
+        ASSERT_EQ(b->Height, height) << what;
+        ASSERT_EQ(b->ComponentsPerPixel, components) << what;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const Imf::Rgba& px = halves[size_t(y) * size_t(width) + size_t(x)];
+                const half values[4] = {px.r, px.g, px.b, px.a};
+                for (int c = 0; c < components; ++c)
+                {
+                    if (floats)
+                        ASSERT_TRUE(SameFloat(Sample(*b, x, y, c), float(values[c])))
+                            << what << " " << x << "," << y << " channel " << c << ": " << Sample(*b, x, y, c)
+                            << " for " << float(values[c]);
+                    else
+                        ASSERT_EQ(RawSample(*b, x, y, c), IExr::HalfToByte(values[c].bits()))
+                            << what << " " << x << "," << y << " channel " << c;
+                }
+            }
+    }
+}
+
+// Luminance alone is refused; colour with luminance beside it loads its
+// R, G and B (OpenEXR's RGBA read would give grey from the luminance).
+TEST(Exr, LuminanceAloneIsRefusedColourBesideItLoads)
 {
     const std::string path = (TempFolder() / "y.exr").string();
-    {
+    auto write = [&](const std::vector<const char*>& names) {
         Imf::Header header(4, 4);
-        header.channels().insert("Y", Imf::Channel(Imf::HALF));
-        Imf::OutputFile out(path.c_str(), header);
-        std::vector<half> ys(16, half(0.5f));
+        std::vector<std::vector<half>> values;
         Imf::FrameBuffer fb;
-        fb.insert("Y", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(ys.data()), sizeof(half), 4 * sizeof(half)));
+        for (size_t c = 0; c < names.size(); ++c)
+        {
+            header.channels().insert(names[c], Imf::Channel(Imf::HALF));
+            values.emplace_back(16, half(0.125f * float(c + 1)));
+            fb.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(values.back().data()), 2, 8));
+        }
+        Imf::OutputFile out(path.c_str(), header);
         out.setFrameBuffer(fb);
         out.writePixels(4);
-    }
+    };
+    write({"Y"});
     GflBitmap* b = nullptr;
     EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
+    write({"BY", "RY", "Y"});
+    EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_UNKNOWN_FORMAT);
+    EXPECT_EQ(b, nullptr);
+
+    write({"B", "G", "R", "Y"});
+    BitmapPtr loaded = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Type, GFL_RGB);
+    EXPECT_EQ(Sample(*loaded, 3, 3, 0), 0.375);  // R, the third channel
+    EXPECT_EQ(Sample(*loaded, 3, 3, 1), 0.25);
+    EXPECT_EQ(Sample(*loaded, 3, 3, 2), 0.125);
+}
+
+// Pictures written by OpenEXR load with the pixels its own RGBA read gives,
+// whatever the channels' types (floats and unsigned ints become halves as it
+// converts them: out of range to infinity), compressions, tiles and extra or
+// subsampled channels.
+TEST(Exr, PixelsAreOpenExrsOwnInEveryChannelType)
+{
+    ExpectOpenExrsPixels(DataFile("exr-pxr24-float-flat-4096x2048.exr"), "flat PXR24 floats");
+    ExpectOpenExrsPixels(DataFile("exr-rgb-none-subsampled-extra-channel.exr"), "a subsampled extra channel");
+    const std::string path = (TempFolder() / "types.exr").string();
+    // Floats past the largest half, below the smallest, negative, not a
+    // number; unsigned ints past 65504.
+    const ChannelValue value = [](int c, int x, int y) {
+        const double extremes[] = {1e6, -1e6, 1e-9, -0.75, std::numeric_limits<double>::quiet_NaN(), 65504, 70000};
+        if ((x + y) % 5 == 0)
+            return extremes[(x + 3 * y + c) % 7];
+        return c == 1 ? double((x * 37 + y * 101) % 90000) : 0.013 * x - 0.021 * y + 0.5 * c;
+    };
+    const std::vector<Imf::PixelType> types = {Imf::FLOAT, Imf::UINT, Imf::HALF, Imf::FLOAT};
+    const struct
+    {
+        const char* what;
+        Imf::Compression compression;
+        bool tiled;
+    } cases[] = {
+        {"none", Imf::NO_COMPRESSION, false}, {"ZIP", Imf::ZIP_COMPRESSION, false},
+        {"PIZ", Imf::PIZ_COMPRESSION, false}, {"PXR24", Imf::PXR24_COMPRESSION, false},
+        {"B44A", Imf::B44A_COMPRESSION, false}, {"RLE tiles", Imf::RLE_COMPRESSION, true},
+        {"ZIPS tiles", Imf::ZIPS_COMPRESSION, true},
+        // R and B in DCT blocks, G deflated as it is, A in runs.
+        {"DWAA", Imf::DWAA_COMPRESSION, false}, {"DWAB tiles", Imf::DWAB_COMPRESSION, true},
+    };
+    for (const auto& c : cases)
+    {
+        WriteChannels(path, 45, 37, types, c.compression, c.tiled, value, -3, 7);
+        ExpectOpenExrsPixels(path, c.what);
+    }
+    WriteChannels(path, 45, 37, {Imf::UINT, Imf::FLOAT, Imf::HALF}, Imf::PIZ_COMPRESSION, true, value);
+    ExpectOpenExrsPixels(path, "RGB tiles");
+}
+
+// The flattest picture of each compression and channel type (zeros
+// everywhere, as OpenEXR writes them) loads: what a file can hold is bounded
+// above what every method reaches. Its ratio is printed.
+TEST(Exr, FlattestPicturesOfEveryCompressionLoad)
+{
+    const std::string path = (TempFolder() / "flat.exr").string();
+    const int width = 2048, height = 1024;
+    const char* const typeNames[3] = {"uint", "half", "float"};
+    for (int compression = Imf::NO_COMPRESSION; compression <= Imf::DWAB_COMPRESSION; ++compression)
+        for (int type = 0; type < 3; ++type)
+        {
+            Imf::Header header(width, height);
+            header.compression() = Imf::Compression(compression);
+            // One row that every row reads.
+            std::vector<uint32_t> row(width, 0);
+            Imf::FrameBuffer fb;
+            for (const char* name : {"R", "G", "B"})
+            {
+                header.channels().insert(name, Imf::Channel(Imf::PixelType(type)));
+                fb.insert(name, Imf::Slice(Imf::PixelType(type), reinterpret_cast<char*>(row.data()), 4, 0));
+            }
+            {
+                Imf::OutputFile out(path.c_str(), header);
+                out.setFrameBuffer(fb);
+                out.writePixels(height);
+            }
+            const double samples = double(width) * height * 3 * (type == Imf::HALF ? 2 : 4);
+            std::printf("compression %d %s: %.1f to 1\n", compression, typeNames[type],
+                        samples / double(ReadFile(path).size()));
+            BitmapPtr b = Load(path);
+            ASSERT_TRUE(b) << compression << " " << typeNames[type];
+            EXPECT_EQ(RawSample(*b, width - 1, height - 1, 2), 0u) << compression << " " << typeNames[type];
+        }
+}
+
+// Data windows forged wider than the data (by a column, three times),
+// narrower (by a column) or of one column, in every compression, of
+// scanlines and tiles: the chunks unpack short of the window, or hold more
+// than it asks for, and the picture is refused, no pixel made up.
+TEST(Exr, WindowsOtherThanTheDataAreRefused)
+{
+    const std::string good = (TempFolder() / "good.exr").string(), path = (TempFolder() / "forged.exr").string();
+    const ChannelValue value = [](int c, int x, int y) { return double((x * 7 + y * 13 + c * 5) % 17) / 8; };
+    for (int compression = Imf::NO_COMPRESSION; compression <= Imf::DWAB_COMPRESSION; ++compression)
+        for (const bool tiled : {false, true})
+        {
+            WriteChannels(good, 64, 40, {Imf::HALF, Imf::FLOAT, Imf::UINT, Imf::HALF}, Imf::Compression(compression),
+                          tiled, value);
+            ASSERT_TRUE(Load(good)) << compression << " " << tiled;
+            const std::vector<uint8_t> bytes = ReadFile(good);
+            const size_t at = AttributeValueAt(bytes, "dataWindow", "box2i");
+            ASSERT_GT(at, 0u);
+            for (const uint32_t maxX : {0u, 62u, 64u, 191u})
+            {
+                // A PXR24 chunk with floats narrower than its data inflates
+                // within its unpacked size, which the C library allows.
+                if (compression == Imf::PXR24_COMPRESSION && maxX == 62)
+                    continue;
+                std::vector<uint8_t> forged = bytes;
+                PutInt32(forged, at + 8, maxX);
+                WriteFile(path, forged);
+                GflBitmap* b = nullptr;
+                EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_FILE_READ)
+                    << compression << " " << tiled << " " << maxX;
+                EXPECT_EQ(LoadThumbnail(path.c_str(), 16, 16, &b, nullptr, nullptr), GFL_ERROR_FILE_READ)
+                    << compression << " " << tiled << " " << maxX;
+                EXPECT_EQ(b, nullptr);
+            }
+        }
+}
+
+// The chunks of a single-part scan-line file, each with its leader, as its
+// offset table places them; where the table begins.
+std::vector<std::vector<uint8_t>> ScanlineChunks(const std::string& path, size_t* tableAt)
+{
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    exr_context_t file = nullptr;
+    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+    EXPECT_EQ(exr_start_read(&file, path.c_str(), &init), EXR_ERR_SUCCESS);
+    int32_t count = 0, lines = 0;
+    exr_get_chunk_count(file, 0, &count);
+    exr_get_scanlines_per_chunk(file, 0, &lines);
+    std::vector<std::vector<uint8_t>> chunks;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        exr_chunk_info_t chunk;
+        EXPECT_EQ(exr_read_scanline_chunk_info(file, 0, i * lines, &chunk), EXR_ERR_SUCCESS);
+        const size_t at = size_t(chunk.data_offset) - 8;  // the first line and the size
+        if (i == 0)
+            *tableAt = at - 8 * size_t(count);
+        chunks.emplace_back(bytes.begin() + std::ptrdiff_t(at),
+                            bytes.begin() + std::ptrdiff_t(chunk.data_offset + chunk.packed_size));
+    }
+    exr_finish(&file);
+    return chunks;
+}
+
+// OpenEXR's C++ library, which decodes DWA, reads a scan-line file's chunks
+// one after the other without its offset table: a chunk the table does not
+// point to (another picture's, here, where the second chunk should be) is
+// never decoded, the load refused.
+TEST(Exr, DwaChunksAreReadOnlyWhereChecked)
+{
+    const std::string path = (TempFolder() / "dwa.exr").string(), other = (TempFolder() / "other.exr").string();
+    const ChannelValue value = [](int c, int x, int y) { return double((x * 7 + y * 13 + c * 5) % 17) / 8; };
+    WriteChannels(path, 64, 96, {Imf::HALF, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false, value);
+    WriteChannels(other, 64, 96, {Imf::HALF, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false,
+                  [](int c, int x, int y) { return double((x + y + c) % 5); });
+    ExpectOpenExrsPixels(path, "as written");
+    size_t tableAt = 0, otherTableAt = 0;
+    const std::vector<std::vector<uint8_t>> chunks = ScanlineChunks(path, &tableAt);
+    const std::vector<std::vector<uint8_t>> others = ScanlineChunks(other, &otherTableAt);
+    ASSERT_EQ(chunks.size(), 3u);
+    ASSERT_EQ(others.size(), 3u);
+    // The first and third chunks, the other picture's second between them,
+    // this picture's second at the end.
+    std::vector<uint8_t> bytes = ReadFile(path);
+    bytes.resize(tableAt + 24);
+    uint64_t offsets[3];
+    for (const std::vector<uint8_t>* c : {&chunks[0], &others[1], &chunks[2], &chunks[1]})
+    {
+        const uint64_t at = bytes.size();
+        offsets[c == &chunks[0] ? 0 : c == &chunks[2] ? 2 : 1] = at;
+        bytes.insert(bytes.end(), c->begin(), c->end());
+    }
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t b = 0; b < 8; ++b)
+            bytes[tableAt + 8 * i + b] = uint8_t(offsets[i] >> (8 * b));
+    WriteFile(path, bytes);
+    GflBitmap* b = nullptr;
+    EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_FILE_READ);
     EXPECT_EQ(b, nullptr);
 }
 
@@ -190,6 +478,14 @@ TEST(Exr, MultiPartFilesGiveTheirFirstPartDeepOnesAreRefused)
     b = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
     ASSERT_TRUE(b);
     EXPECT_EQ(float(Sample(*b, 9, 6, 1)), float(TiledValue(9, 6).g));
+    // DWA parts, decoded by OpenEXR's C++ library: their chunks begin with
+    // the part's number.
+    for (const std::vector<Part>& kinds :
+         {std::vector<Part>{Part::kScanlines, Part::kTiles}, {Part::kTiles, Part::kScanlines}})
+    {
+        WritePartsExr(path, kinds, Imf::DWAA_COMPRESSION);
+        ExpectOpenExrsPixels(path, kinds[0] == Part::kTiles ? "DWA tiles first" : "DWA scanlines first");
+    }
 
     for (const std::vector<Part>& kinds : {std::vector<Part>{Part::kDeep}, {Part::kDeep, Part::kScanlines}})
     {
@@ -332,6 +628,24 @@ TEST(Exr, BrokenFiles)
         std::vector<uint8_t> bytes = seed;
         std::memcpy(bytes.data() + at, w, 16);
         exercise(bytes, "window " + std::to_string(w[2]) + "," + std::to_string(w[3]));
+    }
+    // A DWA file of every kind of channel, whose chunks are checked before
+    // OpenEXR's C++ decoder takes them: cut and flipped.
+    WriteChannels(seedPath, 40, 40, {Imf::FLOAT, Imf::UINT, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false,
+                  [](int c, int x, int y) { return double((x * 5 + y * 3 + c) % 11) / 4; });
+    const std::vector<uint8_t> dwa = ReadFile(seedPath);
+    for (size_t k = 0; k < 40; ++k)
+    {
+        const size_t length = dwa.size() * k / 40;
+        exercise(std::vector<uint8_t>(dwa.begin(), dwa.begin() + std::ptrdiff_t(length)),
+                 "DWA cut " + std::to_string(length));
+    }
+    for (int round = 0; round < 120; ++round)
+    {
+        std::vector<uint8_t> bytes = dwa;
+        for (int i = 0; i < 1 + round % 3; ++i)
+            bytes[random() % bytes.size()] ^= uint8_t(1u << (random() % 8));
+        exercise(bytes, "DWA flip " + std::to_string(round));
     }
 }
 }  // namespace

@@ -220,7 +220,11 @@ TEST(ForgedSizes, BrokenPicturesAreAnsweredWithinBoundedMemory)
         {"exr-datawindow-1000053x29-slow.exr", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
         {"exr-datawindow-16777207x29-3.6GB.exr", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
         {"exr-preview-4294967295x4294967295-ubsan.exr", GFL_ERROR_UNKNOWN_FORMAT, GFL_ERROR_UNKNOWN_FORMAT},
+        // A PIZ file forged 11000000 wide: more than PIZ packs in 33 KB.
+        {"exr-piz-11000000x32-33KB.exr", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
         {"exr-tiles-9240608x32-1.8GB.exr", GFL_NO_ERROR, GFL_NO_ERROR},  // a 1 x 1 picture in a tile cut to it
+        // A ZIP file's window forged three times as wide: its chunks unpack short.
+        {"exr-zip-window-3x-data.exr", GFL_ERROR_FILE_READ, GFL_ERROR_FILE_READ},
         {"png-thumbnail-band-46341x46341-rgba8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
         {"png-thumbnail-band-65535x65535-greya8.png", GFL_ERROR_NO_MEMORY, GFL_ERROR_NO_MEMORY},
         // A bilevel page whose CCITT G4 strip holds 4 bytes, and a G4
