@@ -25,6 +25,9 @@ if(ORT_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
+  # The kit's size limits scaled down (imagekit/ImageKit.h), pixel loops
+  # inside readers without coverage (imagekit/PixelLoop.h).
+  add_compile_definitions(ORT_FUZZ_TREE)
   # Loops over pixels keep their edge coverage but trace no comparisons: a
   # traced compare of every sample made a thumbnail thirty times slower than
   # in Release, and pixel values are no structure for the fuzzer to learn.

@@ -109,7 +109,18 @@ namespace imagekit
 // Pixel blocks of a record stay below this size (2^31 bytes): offsets into
 // them are signed 32-bit numbers in the image container, which keeps the same
 // limit for its own images.
-constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
+//
+// The fuzz tree (ORT_FUZZ_TREE) scales this limit and the thumbnail's below
+// down 32 times, so that the largest picture a small input may validly hold
+// (a white fax page of a few kilobytes, a flat PNG of 64 KB) is decoded
+// within the seconds allowed an input under its instrumentation; every check
+// against them runs alike.
+#ifdef ORT_FUZZ_TREE
+constexpr int kLimitShift = 5;
+#else
+constexpr int kLimitShift = 0;
+#endif
+constexpr int64_t kMaxPixelBytes = int64_t(1) << (31 - kLimitShift);
 
 // A thumbnail (LoadThumbnail) holds, besides itself, what is bounded here
 // (2^28 bytes), never the whole picture:
@@ -127,7 +138,7 @@ constexpr int64_t kMaxPixelBytes = int64_t(1) << 31;
 //   bits) fits, while a header of a few bytes costs no more than this (its
 //   data decoded within a couple of seconds). A file that would pass it is
 //   refused with GFL_ERROR_NO_MEMORY before anything is decoded.
-constexpr int64_t kMaxThumbnailWorkBytes = int64_t(1) << 28;
+constexpr int64_t kMaxThumbnailWorkBytes = int64_t(1) << (28 - kLimitShift);
 
 // The one table of components per pixel of a bitmap type (1 for GFL_BINARY,
 // GFL_GREY and GFL_COLORS, 3 for RGB and BGR, 4 for the four orders with

@@ -138,8 +138,10 @@ template <typename D> D FullAlpha(uint8_t a8)
 }
 
 template <typename S, typename D>
-void ConvertTyped(const S* src, const PixelLayout& f, D* dst, const PixelLayout& t, int width, uint8_t alpha8)
+void ConvertTyped(const S* src, const PixelLayout f, D* dst, const PixelLayout t, int width, uint8_t alpha8)
 {
+    // The layouts are copies: read through references, they were read again
+    // for every pixel, as the rows written might hold them.
     const D alpha = FullAlpha<D>(alpha8);
     std::vector<S> luma;
     if (t.y >= 0 && f.y < 0)

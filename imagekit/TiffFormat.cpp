@@ -13,6 +13,7 @@
 #include "imagekit/Bitmap.h"
 #include "imagekit/FormatTable.h"
 #include "imagekit/JpegFormat.h"
+#include "imagekit/PixelLoop.h"
 #include "imagekit/TiffHandlers.h"
 
 #include <algorithm>
@@ -256,7 +257,7 @@ const char* CompressionText(uint16_t code)
 // first from bit firstBit of raw (a multiple of 8 from 8 bits on); samples
 // below 8 bits keep their raw values.
 template <typename T>
-void Unpack(const uint8_t* raw, int bps, size_t count, T* out, size_t stride, size_t firstBit = 0)
+KIT_PIXEL_LOOP void Unpack(const uint8_t* raw, int bps, size_t count, T* out, size_t stride, size_t firstBit = 0)
 {
     if (bps == int(sizeof(T) * 8))
     {
@@ -276,7 +277,8 @@ void Unpack(const uint8_t* raw, int bps, size_t count, T* out, size_t stride, si
 // Reads the first `used` of every pixel's spp samples (bps bits each, from
 // a byte-aligned run of pixels) into out, `used` elements a pixel: samples a
 // layout does not show (extra samples past alpha) cost nothing.
-template <typename T> void UnpackPixels(const uint8_t* raw, int bps, size_t pixels, int spp, int used, T* out)
+template <typename T>
+KIT_PIXEL_LOOP void UnpackPixels(const uint8_t* raw, int bps, size_t pixels, int spp, int used, T* out)
 {
     if (used == spp)
     {
@@ -815,7 +817,7 @@ private:
     }
 
     // Turns one row of samples into the decoded layout.
-    template <typename T> void toLayout(const T* s, T* out)
+    template <typename T> KIT_PIXEL_LOOP void toLayout(const T* s, T* out)
     {
         const int spp = m_used;
         const int channels = layout.channels;

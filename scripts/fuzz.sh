@@ -22,15 +22,16 @@ root=$PWD
 # The limits of every run, the campaign's and the replay's alike: no input may
 # take more than 1.5 GB, nor one allocation ask for more, nor more than 5 s.
 # The targets run the project's code under AddressSanitizer,
-# UndefinedBehaviorSanitizer and coverage (comparisons traced), the decoding
-# libraries plain. Measured against the same entry built for Release, an
-# input takes 1 to 4 times as long here where the libraries do the work (the
-# slowest finding, a TIFF thumbnail: 0.17 s against 0.05 s), 15 times in the
-# kit's TIFF sample loops and 30 in its resampling (the thumbnail of a flat
-# 4000 x 4000 PNG of 53 KB: 11.6 s against 0.37 s; 1.8 s in the sanitizer
-# tree, which has no coverage). So 5 s here is 0.15 to 5 s of Release work:
-# judge a timeout by its Release time. Every seed and finding replays
-# within 0.4 s, eight targets at once on a busy machine.
+# UndefinedBehaviorSanitizer and coverage (comparisons traced, but for pixel
+# loops), the decoding libraries plain, and the kit's size limits 32 times
+# smaller than in Release (imagekit/ImageKit.h). An input makes two loads;
+# measured against one load of the same picture built for Release, a load
+# takes 2 to 6 times as long here (a flat 4000 x 4000 PNG: 0.29 s against
+# 0.14 s; a 4096 x 4095 fax page: 0.19 s against 0.03 s) and a thumbnail 6 to
+# 22 times (0.94 s against 0.14 s; 0.79 s against 0.04 s). The largest
+# picture the scaled limits let an input hold takes about 2 s an input, so 5 s
+# leaves a margin of 2.5 and stands for 0.2 to 0.8 s of Release work: a
+# timeout is a fault. Every seed and finding replays within 1 s.
 limits=(-rss_limit_mb=1536 -malloc_limit_mb=1536 -timeout=5)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
