@@ -27,26 +27,6 @@ GflError Whole(const std::string& path)
     return e;
 }
 
-GflError Thumbnail(const std::string& path, int box)
-{
-    GflBitmap* b = nullptr;
-    const GflError e = LoadThumbnail(path.c_str(), box, box, &b, nullptr, nullptr);
-    FreeBitmap(b);
-    return e;
-}
-
-// The thumbnail the picture probe asks for: 96 x 96, RGBA, metadata and an
-// embedded thumbnail allowed.
-GflError ProbeThumbnail(const std::string& path)
-{
-    GflLoadParams params = LoadParams(0x6430);
-    params.ColorModel = GFL_RGBA;
-    GflBitmap* b = nullptr;
-    const GflError e = LoadThumbnail(path.c_str(), 96, 96, &b, &params, nullptr);
-    FreeBitmap(b);
-    return e;
-}
-
 // A 400 x 400 page: white above row 40, a checkerboard of 20-pixel squares
 // below, two black columns; 1 is black.
 int Page(int x, int y)

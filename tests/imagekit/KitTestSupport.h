@@ -136,6 +136,27 @@ inline GflLoadParams LoadParams(uint32_t flags = 0)
     return p;
 }
 
+// A thumbnail's code in a box of the given size, default parameters.
+inline GflError Thumbnail(const std::string& path, int box)
+{
+    GflBitmap* b = nullptr;
+    const GflError e = LoadThumbnail(path.c_str(), box, box, &b, nullptr, nullptr);
+    FreeBitmap(b);
+    return e;
+}
+
+// The code of the thumbnail the picture probe asks for: 96 x 96, RGBA,
+// metadata and an embedded thumbnail allowed.
+inline GflError ProbeThumbnail(const std::string& path)
+{
+    GflLoadParams params = LoadParams(0x6430);
+    params.ColorModel = GFL_RGBA;
+    GflBitmap* b = nullptr;
+    const GflError e = LoadThumbnail(path.c_str(), 96, 96, &b, &params, nullptr);
+    FreeBitmap(b);
+    return e;
+}
+
 inline BitmapPtr Load(const std::string& path, uint32_t flags = 0, GflFileInformation* info = nullptr)
 {
     const GflLoadParams p = LoadParams(flags);

@@ -191,24 +191,6 @@ GflError Whole(const std::string& path, BitmapPtr* picture = nullptr)
     return e;
 }
 
-GflError Thumbnail(const std::string& path)
-{
-    GflBitmap* b = nullptr;
-    const GflError e = LoadThumbnail(path.c_str(), 40, 40, &b, nullptr, nullptr);
-    FreeBitmap(b);
-    return e;
-}
-
-// The picture probe's thumbnail: RGBA, metadata and an embedded thumbnail allowed.
-GflError Probe(const std::string& path)
-{
-    GflLoadParams params = LoadParams(0x6430);
-    params.ColorModel = GFL_RGBA;
-    GflBitmap* b = nullptr;
-    const GflError e = LoadThumbnail(path.c_str(), 96, 96, &b, &params, nullptr);
-    FreeBitmap(b);
-    return e;
-}
 }  // namespace
 
 // Files from outside. A strip missing only its final end marker (libjpeg
@@ -226,16 +208,16 @@ TEST(TiffJpeg, FixtureStripsLoadWholeOrNotAtAll)
         BitmapPtr picture;
         ASSERT_EQ(Whole(path, &picture), GFL_NO_ERROR);
         EXPECT_TRUE(SameAsLibtiff(*picture, expected));
-        EXPECT_EQ(Thumbnail(path), GFL_NO_ERROR);
-        EXPECT_EQ(Probe(path), GFL_NO_ERROR);
+        EXPECT_EQ(Thumbnail(path, 40), GFL_NO_ERROR);
+        EXPECT_EQ(ProbeThumbnail(path), GFL_NO_ERROR);
     }
     for (const char* name : {"tiff-jpeg-cut-after-stray-bytes.tif", "tiff-jpeg-ycbcr-strip-97-wide-in-1048576.tif"})
     {
         SCOPED_TRACE(name);
         const std::string path = DataFile("broken-pictures") + "/" + name;
         EXPECT_EQ(Whole(path), GFL_ERROR_FILE_READ);
-        EXPECT_EQ(Thumbnail(path), GFL_ERROR_FILE_READ);
-        EXPECT_EQ(Probe(path), GFL_ERROR_FILE_READ);
+        EXPECT_EQ(Thumbnail(path, 40), GFL_ERROR_FILE_READ);
+        EXPECT_EQ(ProbeThumbnail(path), GFL_ERROR_FILE_READ);
     }
 }
 
@@ -344,8 +326,8 @@ TEST(TiffJpeg, StripsAndTilesLoadOnlyWithTheirWholeData)
             {
                 EXPECT_TRUE(SameAsLibtiff(*picture, c.taller ? LibtiffPixels(path) : intactPixels));
             }
-            EXPECT_EQ(Thumbnail(path), c.code);
-            EXPECT_EQ(Probe(path), c.code);
+            EXPECT_EQ(Thumbnail(path, 40), c.code);
+            EXPECT_EQ(ProbeThumbnail(path), c.code);
         }
     }
 }
