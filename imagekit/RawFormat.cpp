@@ -77,9 +77,11 @@ public:
     // holds, and goes on with zero bits once the data runs out: a forged frame
     // of a few bytes costs minutes. It stops at the first tile without a frame,
     // leaving the rest of the picture empty. So every frame the loader will
-    // read needs its header inside the file, and declares no more samples
-    // (rows x columns x components) than its tile holds (width x length x
-    // samples a pixel; the strip: the picture's width x height). Walks the
+    // read needs its header inside the file, and declares the samples
+    // (rows x columns x components) its tile holds (width x length x samples
+    // a pixel; the strip: the picture's width x height), no more (LibRaw
+    // would decode them all, from zero bits once the data ends) and no fewer
+    // (LibRaw would leave the rest empty). Walks the
     // tiles as that loader does, before it runs.
     bool losslessFramesFit()
     {
@@ -106,7 +108,7 @@ public:
             if (at < 0 || at > size - 4 || in->seek(at, SEEK_SET) != 0)
                 return false;
             const uint64_t samples = frameSamples(tiled ? int64_t(get4()) : at, size);
-            if (samples == 0 || samples > capacity)
+            if (samples != capacity)
                 return false;
             if ((column += u.tile_width) >= rawWidth)
                 row += u.tile_length + (column = 0);

@@ -190,7 +190,8 @@ std::vector<size_t> FrameOffsets(const std::string& path)
 
 // Lossless JPEG frames are checked against their strip or tile before LibRaw
 // decodes: it decodes every row a frame declares (zero bits once the data
-// ends), and it leaves the tiles after one without a frame empty.
+// ends), leaves what a smaller frame does not cover empty, and leaves the
+// tiles after one without a frame empty.
 TEST(Raw, LosslessJpegFramesBeyondTheirTileAreRefused)
 {
     auto refused = [](const std::string& path, const std::string& name) {
@@ -226,6 +227,12 @@ TEST(Raw, LosslessJpegFramesBeyondTheirTileAreRefused)
          [](Bytes& b, const Frames& f) { filepatches::Put16(b, f.headers[0] + 5, 49, true); }},
         {"tile one column wider", 1, 32, 16,
          [](Bytes& b, const Frames& f) { filepatches::Put16(b, f.headers[1] + 7, 33, true); }},
+        // Frames that hold less leave the rest of their tile or of the
+        // picture as no data made it.
+        {"strip one row shorter than the picture", 1, 0, 0,
+         [](Bytes& b, const Frames& f) { filepatches::Put16(b, f.headers[0] + 5, 47, true); }},
+        {"tile one column narrower", 1, 32, 16,
+         [](Bytes& b, const Frames& f) { filepatches::Put16(b, f.headers[1] + 7, 31, true); }},
         {"tile one component more", 2, 48, 32, [](Bytes& b, const Frames& f) { b[f.headers[2] + 9] = 3; }},
         {"sampling factors that add components", 1, 32, 16,
          [](Bytes& b, const Frames& f) { b[f.headers[3] + 11] = 0x22; }},
