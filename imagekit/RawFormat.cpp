@@ -10,8 +10,11 @@
 #include "imagekit/DescriptorReader.h"
 #include "imagekit/FormatTable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -67,6 +70,91 @@ public:
                 return false;
         }
         return true;
+    }
+
+    // LibRaw's lossless DNG loader decodes, for each tile (or for its one
+    // strip), the rows and columns its JPEG frame declares, whatever the tile
+    // holds, and goes on with zero bits once the data runs out: a forged frame
+    // of a few bytes costs minutes. It stops at the first tile without a frame,
+    // leaving the rest of the picture empty. So every frame the loader will
+    // read needs its header inside the file, and declares the samples
+    // (rows x columns x components) its tile holds (width x length x samples
+    // a pixel; the strip: the picture's width x height), no more (LibRaw
+    // would decode them all, from zero bits once the data ends) and no fewer
+    // (LibRaw would leave the rest empty). Walks the
+    // tiles as that loader does, before it runs.
+    bool losslessFramesFit()
+    {
+        libraw_decoder_info_t decoder{};
+        if (get_decoder_info(&decoder) != LIBRAW_SUCCESS || !decoder.decoder_name ||
+            std::strcmp(decoder.decoder_name, "lossless_dng_load_raw()") != 0)
+            return true;
+        LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
+        const unpacker_data_t& u = libraw_internal_data.unpacker_data;
+        const unsigned rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
+        if (!in || u.tiff_samples == 0)
+            return false;
+        const int64_t size = in->size();
+        const bool tiled = u.tile_length < INT_MAX;
+        const uint64_t pixels =
+            tiled ? uint64_t(u.tile_width) * u.tile_length : uint64_t(std::min(u.tile_width, rawWidth)) * rawHeight;
+        const uint64_t capacity = pixels > UINT64_MAX / u.tiff_samples ? UINT64_MAX : pixels * u.tiff_samples;
+        // Tiled, each step reads the frame's offset from the table at `at`; in
+        // a strip the frame is at `at` itself. Every step moves 4 bytes on, so
+        // the walk ends within the file.
+        int64_t at = u.data_offset;
+        for (unsigned row = 0, column = 0; row < rawHeight; at += 4)
+        {
+            if (at < 0 || at > size - 4 || in->seek(at, SEEK_SET) != 0)
+                return false;
+            const uint64_t samples = frameSamples(tiled ? int64_t(get4()) : at, size);
+            if (samples != capacity)
+                return false;
+            if ((column += u.tile_width) >= rawWidth)
+                row += u.tile_length + (column = 0);
+        }
+        return true;
+    }
+
+private:
+    // The samples the lossless JPEG frame at `at` declares, read as LibRaw
+    // reads it (its last frame header before the scan); 0 when the loader
+    // would find no frame there or the header runs past the file.
+    uint64_t frameSamples(int64_t at, int64_t size)
+    {
+        LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
+        uint8_t b[8];
+        if (at > size - 2 || in->seek(at, SEEK_SET) != 0 || in->read(b, 1, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8)
+            return 0;
+        at += 2;
+        uint64_t rows = 0, columns = 0, components = 0;
+        unsigned subsampled = 0;
+        for (int markers = 0; markers <= 1024; ++markers)
+        {
+            if (at > size - 4 || in->read(b, 1, 4) != 4)
+                return 0;
+            const unsigned tag = unsigned(b[0]) << 8 | b[1];
+            const unsigned length = uint16_t((unsigned(b[2]) << 8 | b[3]) - 2);  // as LibRaw, 0 and 1 wrap
+            if (tag <= 0xFF00 || length > size - at - 4)
+                return 0;
+            if (tag == 0xFFDA)
+                return components > 6 ? 0 : rows * columns * components;
+            if (tag == 0xFFC0 || tag == 0xFFC1 || tag == 0xFFC3)
+            {
+                if (length < 8 || in->read(b, 1, 8) != 8)
+                    return 0;
+                // Sampling factors other than 1 x 1 add components (Canon's sRAW).
+                if (tag == 0xFFC3)
+                    subsampled = ((b[7] >> 4) * (b[7] & 15) - 1) & 3;
+                rows = unsigned(b[1]) << 8 | b[2];
+                columns = unsigned(b[3]) << 8 | b[4];
+                components = b[5] + subsampled;
+            }
+            at += 4 + length;
+            if (in->seek(at, SEEK_SET) != 0)
+                return 0;
+        }
+        return 0;
     }
 };
 
@@ -308,6 +396,8 @@ private:
         o.gamm[0] = m_params.RawGamma;
         o.output_bps = m_bits;
         o.half_size = half ? 1 : 0;
+        if (!m_raw->losslessFramesFit())
+            return GFL_ERROR_FILE_READ;
         if (const GflError e = CodeOf(m_raw->unpack()))
             return e;
         if (const GflError e = CodeOf(m_raw->dcraw_process()))

@@ -1,10 +1,15 @@
 // Camera raw files through LibRaw: the developed size after the turn, the
 // file information, full and half-size developments, the camera preview only
-// when it shows the picture as developed, sensor data in lossless JPEG, text
-// records read through the kit's stream, and the fall-back to the content
-// for files LibRaw refuses.
+// when it shows the picture as developed, sensor data in lossless JPEG (and
+// its frames forged), text records read through the kit's stream, and the
+// fall-back to the content for files LibRaw refuses.
 #include "DngWriter.h"
+#include "FilePatches.h"
+#include "FuzzFindings.h"
 #include "KitTestSupport.h"
+
+#include <algorithm>
+#include <functional>
 
 using namespace kittest;
 
@@ -166,6 +171,118 @@ TEST(Raw, LosslessJpegStripsAndTilesDevelopAsUncompressedStrips)
         BitmapPtr developed = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
         ASSERT_TRUE(developed) << name;
         EXPECT_TRUE(SamePixels(*strips, *developed)) << name;
+    }
+}
+
+// The file offsets of a DNG's strips or tiles (its first directory).
+std::vector<size_t> FrameOffsets(const std::string& path)
+{
+    std::vector<size_t> offsets;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return offsets;
+    const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < count; ++i)
+        offsets.push_back(size_t(TIFFGetStrileOffset(tif, i)));
+    TIFFClose(tif);
+    return offsets;
+}
+
+// Lossless JPEG frames are checked against their strip or tile before LibRaw
+// decodes: it decodes every row a frame declares (zero bits once the data
+// ends), leaves what a smaller frame does not cover empty, and leaves the
+// tiles after one without a frame empty.
+TEST(Raw, LosslessJpegFramesBeyondTheirTileAreRefused)
+{
+    auto refused = [](const std::string& path, const std::string& name) {
+        const GflLoadParams p = LoadParams();
+        GflBitmap* b = nullptr;
+        EXPECT_EQ(LoadBitmap(path.c_str(), &b, &p, nullptr), GFL_ERROR_FILE_READ) << name;
+        FreeBitmap(b);
+        b = nullptr;
+        EXPECT_EQ(LoadThumbnail(path.c_str(), 32, 32, &b, &p, nullptr), GFL_ERROR_FILE_READ) << name;
+        FreeBitmap(b);
+    };
+    // Found by fuzzing: a tile of 48 x 32 whose frame declares 18761 x 10752
+    // samples of two components.
+    refused((fuzzfindings::FuzzFolder() / "findings/raw/fuzz_raw_thumbnail-timeout-5f03ecb1762f.dng").string(),
+            "fuzz finding");
+
+    using Bytes = std::vector<uint8_t>;
+    // Where a file's frames are: their offsets, their frame headers' and the
+    // tile table's (little-endian, as written).
+    struct Frames
+    {
+        std::vector<size_t> offsets, headers;
+        size_t table = 0;
+    };
+    struct Case
+    {
+        const char* name;
+        int components, tileWidth, tileHeight;  // tiles 0: one strip
+        std::function<void(Bytes&, const Frames&)> patch;
+    };
+    const Case cases[] = {
+        {"strip one row longer than the picture", 1, 0, 0,
+         [](Bytes& b, const Frames& f) { filepatches::Put16(b, f.headers[0] + 5, 49, true); }},
+        {"tile one column wider", 1, 32, 16,
+         [](Bytes& b, const Frames& f) { filepatches::Put16(b, f.headers[1] + 7, 33, true); }},
+        // Frames that hold less leave the rest of their tile or of the
+        // picture as no data made it.
+        {"strip one row shorter than the picture", 1, 0, 0,
+         [](Bytes& b, const Frames& f) { filepatches::Put16(b, f.headers[0] + 5, 47, true); }},
+        {"tile one column narrower", 1, 32, 16,
+         [](Bytes& b, const Frames& f) { filepatches::Put16(b, f.headers[1] + 7, 31, true); }},
+        {"tile one component more", 2, 48, 32, [](Bytes& b, const Frames& f) { b[f.headers[2] + 9] = 3; }},
+        {"sampling factors that add components", 1, 32, 16,
+         [](Bytes& b, const Frames& f) { b[f.headers[3] + 11] = 0x22; }},
+        {"tile offset past the end of the file", 1, 32, 16,
+         [](Bytes& b, const Frames& f) { filepatches::Put32(b, f.table + 4 * 4, uint32_t(b.size() + 16), false); }},
+        {"frame header cut by the end of the file", 1, 32, 16,
+         [](Bytes& b, const Frames& f) {
+             filepatches::Put32(b, f.table + 5 * 4, uint32_t(b.size()), false);
+             b.insert(b.end(), {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x24, 0x00});
+         }},
+        {"tile offset into another frame's data", 1, 32, 16,
+         [](Bytes& b, const Frames& f) {
+             filepatches::Put32(b, f.table + 1 * 4, uint32_t(f.offsets[0] + 100), false);
+         }},
+    };
+    dngwriter::DngOptions o;
+    o.rawWidth = 64;
+    o.rawHeight = 48;
+    o.previewWidth = 0;
+    o.orientation = 0;
+    o.rawCompression = COMPRESSION_JPEG;
+    const std::string path = (TempFolder() / "frames.dng").string();
+    for (const Case& c : cases)
+    {
+        o.jpegComponents = c.components;
+        o.tileWidth = c.tileWidth;
+        o.tileHeight = c.tileHeight;
+        ASSERT_TRUE(dngwriter::WriteDng(path, o)) << c.name;
+        ASSERT_TRUE(Load(path)) << c.name;  // as written
+        Bytes bytes = ReadFile(path);
+        Frames f;
+        f.offsets = FrameOffsets(path);
+        const int across = c.tileWidth ? (63 + c.tileWidth) / c.tileWidth : 1;
+        const int down = c.tileWidth ? (47 + c.tileHeight) / c.tileHeight : 1;
+        ASSERT_EQ(f.offsets.size(), size_t(across * down)) << c.name;
+        const uint8_t sof[2] = {0xFF, 0xC3};
+        for (const size_t at : f.offsets)
+        {
+            f.headers.push_back(size_t(std::search(bytes.begin() + at, bytes.end(), sof, sof + 2) - bytes.begin()));
+            ASSERT_LT(f.headers.back() + 12, bytes.size()) << c.name;
+        }
+        Bytes table;
+        for (const size_t at : f.offsets)
+            for (int i = 0; i < 4; ++i)
+                table.push_back(uint8_t(at >> (8 * i)));
+        f.table = size_t(std::search(bytes.begin(), bytes.end(), table.begin(), table.end()) - bytes.begin());
+        ASSERT_LT(f.table, bytes.size()) << c.name;
+        c.patch(bytes, f);
+        WriteFile(path, bytes);
+        refused(path, c.name);
     }
 }
 
