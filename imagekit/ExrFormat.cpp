@@ -102,35 +102,23 @@ private:
     bool m_failed = false;
 };
 
-// The file as OpenEXR's C library reads it: the kit's own stream (the path
-// is never opened again), with the header's tile sizes as the checks left
-// them.
-class ExrSource
+// The file as OpenEXR sees it: the kit's own stream (the path is never
+// opened again), with the header's patches applied.
+class PatchedFile
 {
 public:
-    ExrSource(CStream& stream, const imagekit::ExrHeader& header) : m_stream(stream), m_header(header) {}
+    PatchedFile(CStream& stream, const imagekit::ExrHeader& header) : m_stream(stream), m_header(header) {}
 
-    static int64_t Read(exr_const_context_t, void* self, void* buffer, uint64_t size, uint64_t offset,
-                        exr_stream_error_func_ptr_t)
-    {
-        return static_cast<ExrSource*>(self)->read(static_cast<char*>(buffer), size, offset);
-    }
-    static int64_t Size(exr_const_context_t, void* self) { return static_cast<ExrSource*>(self)->m_header.fileSize; }
+    const imagekit::ExrHeader& header() const { return m_header; }
 
-private:
-    // As pread does: the bytes read, fewer at the end of the file, -1 on failure.
-    int64_t read(char* c, uint64_t size, uint64_t offset)
+    // Reads n bytes from `at`, all of them in the file; false on failure.
+    bool read(char* c, int64_t at, uint64_t n)
     {
-        const uint64_t fileSize = uint64_t(m_header.fileSize);
-        if (offset >= fileSize)
-            return 0;
-        const uint64_t n = std::min<uint64_t>({size, fileSize - offset, UINT32_MAX});
-        const int64_t at = int64_t(offset);
         if (at != m_streamAt && m_stream.StreamSeek(at, SEEK_SET) != 0)
-            return -1;
+            return false;
         m_streamAt = -1;
-        if (m_stream.StreamRead(c, 1, unsigned(n)) != n)
-            return -1;
+        if (n > UINT32_MAX || m_stream.StreamRead(c, 1, unsigned(n)) != n)
+            return false;
         m_streamAt = at + int64_t(n);
         // OpenEXR reads headers in small pieces: only the patches the read
         // meets are visited.
@@ -141,12 +129,43 @@ private:
         for (; it != patches.end() && it->at < end; ++it)
             for (int64_t i = std::max<int64_t>(it->at, at); i < std::min<int64_t>(it->at + 8, end); ++i)
                 c[i - at] = char(it->bytes[i - it->at]);
-        return int64_t(n);
+        return true;
     }
 
+private:
     CStream& m_stream;
     const imagekit::ExrHeader& m_header;
     int64_t m_streamAt = -1;  // where the kit's stream stands, -1 unknown
+};
+
+// The file as OpenEXR's C library reads it.
+class ExrSource
+{
+public:
+    explicit ExrSource(PatchedFile& file) : m_file(file) {}
+
+    static int64_t Read(exr_const_context_t, void* self, void* buffer, uint64_t size, uint64_t offset,
+                        exr_stream_error_func_ptr_t)
+    {
+        return static_cast<ExrSource*>(self)->read(static_cast<char*>(buffer), size, offset);
+    }
+    static int64_t Size(exr_const_context_t, void* self)
+    {
+        return static_cast<ExrSource*>(self)->m_file.header().fileSize;
+    }
+
+private:
+    // As pread does: the bytes read, fewer at the end of the file, -1 on failure.
+    int64_t read(char* c, uint64_t size, uint64_t offset)
+    {
+        const uint64_t fileSize = uint64_t(m_file.header().fileSize);
+        if (offset >= fileSize)
+            return 0;
+        const uint64_t n = std::min<uint64_t>({size, fileSize - offset, UINT32_MAX});
+        return m_file.read(c, int64_t(offset), n) ? int64_t(n) : -1;
+    }
+
+    PatchedFile& m_file;
 };
 
 // The file as OpenEXR's C++ library reads it: the kit's own stream, with the
@@ -163,10 +182,7 @@ public:
         int64_t at, end;
     };
 
-    ExrInput(CStream& stream, const imagekit::ExrHeader& header, const char* name)
-        : Imf::IStream(name), m_stream(stream), m_header(header)
-    {
-    }
+    ExrInput(PatchedFile& file, const char* name) : Imf::IStream(name), m_file(file) {}
 
     // From now on only the spans, in ascending order, are read.
     void keepTo(std::vector<Span> spans)
@@ -177,26 +193,14 @@ public:
 
     bool read(char c[], int n) override
     {
-        const int64_t size = m_header.fileSize;
+        const int64_t size = m_file.header().fileSize;
         if (n < 0 || m_at > uint64_t(size) || uint64_t(n) > uint64_t(size) - m_at)
             throw std::runtime_error("read past the end of the file");
         const int64_t at = int64_t(m_at);
         if (m_kept && !within(at, n))
             throw std::runtime_error("read outside the checked chunks");
-        if (at != m_streamAt && m_stream.StreamSeek(at, SEEK_SET) != 0)
-            fail();
-        m_streamAt = -1;
-        if (m_stream.StreamRead(c, 1, unsigned(n)) != size_t(n))
-            fail();
-        m_streamAt = at + n;
-        // OpenEXR reads headers a byte at a time: only the patches the read
-        // meets are visited.
-        const auto& patches = m_header.patches;
-        auto it = std::lower_bound(patches.begin(), patches.end(), at,
-                                   [](const imagekit::ExrHeader::Patch& p, int64_t v) { return p.at + 8 <= v; });
-        for (; it != patches.end() && it->at < at + n; ++it)
-            for (int64_t i = std::max<int64_t>(it->at, at); i < std::min<int64_t>(it->at + 8, at + n); ++i)
-                c[i - at] = char(it->bytes[i - it->at]);
+        if (!m_file.read(c, at, uint64_t(n)))
+            throw std::runtime_error("read failed");
         m_at += uint64_t(n);
         return m_at < uint64_t(size);
     }
@@ -204,8 +208,6 @@ public:
     void seekg(uint64_t pos) override { m_at = pos; }
 
 private:
-    [[noreturn]] static void fail() { throw std::runtime_error("read failed"); }
-
     // A read that goes on in the span read last, or starts a span.
     bool within(int64_t at, int n)
     {
@@ -223,10 +225,8 @@ private:
         return true;
     }
 
-    CStream& m_stream;
-    const imagekit::ExrHeader& m_header;
+    PatchedFile& m_file;
     uint64_t m_at = 0;
-    int64_t m_streamAt = -1;  // where the kit's stream stands, -1 unknown
     std::vector<Span> m_spans;
     bool m_kept = false;
     int64_t m_next = -1, m_end = -1;
@@ -525,7 +525,8 @@ KitStatus IExr::Load(GflIoHandle* handle, GflLoadContext* context)
     {
         return KIT_NO_MEMORY;
     }
-    ExrSource source(*this, header);
+    PatchedFile patched(*this, header);
+    ExrSource source(patched);
     exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
     init.error_handler_fn = Quiet;
     init.user_data = &source;
@@ -656,10 +657,10 @@ KitStatus IExr::Load(GflIoHandle* handle, GflLoadContext* context)
             // OpenEXR's C++ library decodes them once every chunk it may read
             // has been checked.
             std::vector<ExrInput::Span> spans;
-            if (const KitStatus s = CheckDwaChunks(file, (header.flags & 0x1000) != 0, window.min.y, height, width,
+            if (const KitStatus s = CheckDwaChunks(file, (header.flags & imagekit::kExrMultiPartFlag) != 0, window.min.y, height, width,
                                                    tiled, chunkRows, tileWidth, &spans))
                 return s;
-            ExrInput input(*this, header, context->Path ? context->Path : "");
+            ExrInput input(patched, context->Path ? context->Path : "");
             Imf::InputFile in(input);
             input.keepTo(std::move(spans));
             // Every row lands in the same samples: those of column x at

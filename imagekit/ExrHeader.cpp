@@ -218,8 +218,8 @@ bool ReadExrHeader(CStream& file, ExrHeader* header)
         return false;
     const uint32_t flags = uint32_t(Int32At(start + 4));
     header->flags = flags;
-    const bool multiPart = (flags & 0x1000) != 0;
-    const size_t longest = (flags & 0x400) ? 255 : 31;
+    const bool multiPart = (flags & kExrMultiPartFlag) != 0;
+    const size_t longest = (flags & kExrLongNamesFlag) ? 255 : 31;
     header->parts.assign(1, ExrPart{});
     bool sawType = false;
     for (;;)
@@ -366,8 +366,8 @@ bool ReadExrHeader(CStream& file, ExrHeader* header)
     {
         // A single part: its kind is in the flags.
         ExrPart& part = header->parts.front();
-        part.tiled = (flags & 0x200) != 0;
-        part.kind = (flags & 0x800) ? ExrPart::kDeep : part.tiled ? ExrPart::kTiles : ExrPart::kScanlines;
+        part.tiled = (flags & kExrTiledFlag) != 0;
+        part.kind = (flags & kExrDeepFlag) ? ExrPart::kDeep : part.tiled ? ExrPart::kTiles : ExrPart::kScanlines;
     }
     header->dataStart = size - in.left();
     for (const ExrPart& part : header->parts)
@@ -383,12 +383,11 @@ KitStatus CheckExrHeader(ExrHeader* header)
     if (read != ExrPart::kScanlines && read != ExrPart::kTiles)
         return KIT_NOT_THIS_FORMAT;
     header->patches.clear();
-    constexpr uint32_t kDeepFlag = 0x800;
-    if (header->flags & kDeepFlag)
+    if (header->flags & kExrDeepFlag)
     {
         ExrHeader::Patch patch{0, {}};
         PutUint32(patch.bytes, 20000630);
-        PutUint32(patch.bytes + 4, header->flags & ~kDeepFlag);
+        PutUint32(patch.bytes + 4, header->flags & ~kExrDeepFlag);
         header->patches.push_back(patch);
     }
     for (ExrPart& p : header->parts)

@@ -41,6 +41,12 @@ struct ExrPart
     int64_t chunkCount = -1;  // the part's own count, -1 without one
 };
 
+// The flags of the version field.
+constexpr uint32_t kExrTiledFlag = 0x200;      // a single part of tiles
+constexpr uint32_t kExrLongNamesFlag = 0x400;  // names up to 255 bytes
+constexpr uint32_t kExrDeepFlag = 0x800;       // deep data (a single part, or some of the parts)
+constexpr uint32_t kExrMultiPartFlag = 0x1000;
+
 struct ExrHeader
 {
     std::vector<ExrPart> parts;  // the first is the picture read

@@ -19,7 +19,7 @@ struct ReaderOptions
     bool embeddedThumbnail = false;  // a thumbnail stored in the file may serve
     // A thumbnail load: what the reader sizes from the header and decodes
     // before its first row (a strip of every plane, a row of tiles, a whole
-    // interlaced or progressive picture) stays below kMaxThumbnailWorkBytes.
+    // interlaced picture) stays below kMaxThumbnailWorkBytes.
     bool thumbnail = false;
     const GflLoadParams* params = nullptr;  // the load's parameters (depth, raw development)
 };

@@ -133,10 +133,10 @@ constexpr int64_t kMaxPixelBytes = int64_t(1) << (31 - kLimitShift);
 //   header: TIFF's strip of every plane, or its row of tiles and the tile,
 //   an interlaced PNG picture, palette indexes waiting for the palette (a
 //   progressive JPEG's coefficients are allowed what a whole load allows:
-//   reserved, they cost only what the scans fill). A row of 512-row tiles of a 16-bit RGBA
-//   panorama 32000 pixels wide (the widest 2:1 one that loads whole at 8
-//   bits) fits, while a header of a few bytes costs no more than this (its
-//   data decoded within a couple of seconds). A file that would pass it is
+//   reserved, they cost only what the scans fill). A row of 512-row tiles
+//   of a 16-bit RGBA panorama 32000 pixels wide (the widest 2:1 one that
+//   loads whole at 8 bits) fits, while a header of a few bytes costs no more
+//   than this (its data decoded within a couple of seconds). A file that would pass it is
 //   refused with GFL_ERROR_NO_MEMORY before anything is decoded.
 constexpr int64_t kMaxThumbnailWorkBytes = int64_t(1) << (28 - kLimitShift);
 

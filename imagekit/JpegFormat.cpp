@@ -207,13 +207,10 @@ GflError GuardedOutputSize(Decoder* d, int scaleNum)
     return GFL_NO_ERROR;
 }
 
-// memoryLimit: what libjpeg may hold, the whole picture's coefficients of a
-// progressive file above all (sized from the header, made before any row).
-GflError GuardedStart(Decoder* d, long memoryLimit)
+GflError GuardedStart(Decoder* d)
 {
     if (setjmp(d->err.jump))
         return d->err.code;
-    d->cinfo.mem->max_memory_to_use = memoryLimit;
     jpeg_start_decompress(&d->cinfo);
     return GFL_NO_ERROR;
 }
@@ -427,7 +424,7 @@ public:
         // A thumbnail allows libjpeg what a whole load does: a progressive
         // panorama's coefficients are its picture's size, and a reserve that
         // the scans' data never fills is never touched.
-        if (const GflError e = GuardedStart(&m_main, kJpegMemoryLimit))
+        if (const GflError e = GuardedStart(&m_main))
             return e;
         const jpeg_decompress_struct& c = m_main.cinfo;
         if (int(c.output_width) != width || int(c.output_height) != height ||
@@ -523,7 +520,7 @@ private:
                 return false;
             const int channels = grey ? 1 : 3;
             c.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-            if (GuardedStart(&m_thumb, long(kMaxThumbnailWorkBytes)) != GFL_NO_ERROR || int64_t(c.output_width) != w ||
+            if (GuardedStart(&m_thumb) != GFL_NO_ERROR || int64_t(c.output_width) != w ||
                 int64_t(c.output_height) != h || c.output_components != channels)
                 return false;
             const size_t rowBytes = size_t(w) * size_t(channels);

@@ -480,9 +480,7 @@ private:
         std::unique_ptr<FILE, FileCloser> memory(fmemopen(const_cast<char*>(data), size, "rb"));
         if (!memory)
             return false;
-        ReaderOptions preview;
-        preview.thumbnail = true;
-        std::unique_ptr<PictureReader> jpeg = MakeJpegReader(memory.get(), preview);
+        std::unique_ptr<PictureReader> jpeg = MakeJpegReader(memory.get(), ReaderOptions{});
         GflFileInformation info;
         std::memset(&info, 0, sizeof(info));
         if (!jpeg || jpeg->readHeader(info) != GFL_NO_ERROR || !matches(info.Width, info.Height, wantWidth, wantHeight))

@@ -104,10 +104,9 @@ GflError RecordBuilder::begin(const PixelLayout& rows, int rowsWidth, int rowsHe
         if (const GflError e = m_reducer->start())
             return e;
     }
-    const int64_t held = int64_t(m_sourceLine) * rowsHeight;
-    if (!m_reduceRows && (m_resample || indexed) && held >= kMaxPixelBytes)
-        return GFL_ERROR_NO_MEMORY;
-    if (indexed && area && held >= kMaxThumbnailWorkBytes)
+    // The rows held whole fit a record (checked above); a thumbnail's
+    // indexes fit its bound too.
+    if (indexed && area && int64_t(m_sourceLine) * rowsHeight >= kMaxThumbnailWorkBytes)
         return GFL_ERROR_NO_MEMORY;
     if ((m_resample && !m_reduceRows) || indexed)
     {

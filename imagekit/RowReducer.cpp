@@ -1,19 +1,19 @@
 // A thumbnail's area reduction fed row by row. ResizePixels reduces a whole
 // picture in bands, one call of the primitives' super-sampling each; the
-// reducer restates, for every band, that call's arithmetic (ResizeSetup's
-// factors and destination rows, SuperSampleFootprint, SuperSampleRunWalk,
-// the kernels' order of addition, ConvertOne's rounding and range bounds,
-// in primitives/) operation for operation, so that the doubles and floats it
-// computes are the very ones the whole picture's call computes: both give the
-// same bytes, at every depth.
+// reducer takes each call's footprint and runs from the primitives
+// (SuperSampleFootprint.h) and restates the rest of its arithmetic
+// (ResizeSetup's factors and destination rows, the kernels' order of
+// addition, ConvertOne's rounding and range bounds) operation for operation,
+// so that the doubles and floats it computes are the very ones the whole
+// picture's call computes: both give the same bytes, at every depth.
 #include "imagekit/RowReducer.h"
 
 #include "imagekit/PixelResize.h"
 #include "imagekit/ResizeBands.h"
+#include "primitives/SuperSampleFootprint.h"
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -28,140 +28,21 @@ namespace imagekit
 {
 namespace
 {
-// A share of a row or column of at most this takes no part in a sum.
-constexpr double kShareEpsilon = 1e-7;
-// Larger inverse factors or reaches the resampler refuses (StatusSizeError).
-constexpr double kMaxInverse = 16777216.0;
-constexpr double kMaxReach = 1073741824.0;
+// The primitives' runs through the padded grid, walked as their kernels walk
+// them.
+using Run = prim::SuperSampleRun;
+using RunWalk = prim::SuperSampleRunWalk;
 
-// One destination row's (or column's) run through the padded grid: an
-// optional lead entry firstFull - 1 weighted lead, count whole entries from
-// firstFull, an optional rest entry firstFull + count weighted rest.
-struct Run
-{
-    double lead;
-    double rest;
-    int32_t firstFull;
-    int32_t count;
-};
-
-// The runs of one direction one after the other (SuperSampleRunWalk).
-class RunWalk
-{
-public:
-    RunWalk(double coverage, double inverse, int32_t limit) : m_coverage(coverage), m_inverse(inverse), m_limit(limit)
-    {
-    }
-
-    Run next()
-    {
-        constexpr double E = kShareEpsilon;
-        double lead, rest;
-        int32_t start, whole;
-        if (!m_started)
-        {
-            m_started = true;
-            if (m_coverage > E)
-            {
-                lead = m_coverage;
-                const double span = m_inverse - m_coverage;
-                whole = static_cast<int32_t>(std::floor(E + span));
-                rest = span - whole;
-                start = 0;
-            }
-            else
-            {
-                lead = 0.0;
-                whole = static_cast<int32_t>(std::floor(m_inverse));
-                rest = m_inverse - whole;
-                start = -1;
-            }
-        }
-        else
-        {
-            lead = 1.0 - m_rest;
-            const double span = m_inverse - lead;
-            whole = static_cast<int32_t>(std::floor(E + span));
-            rest = span - whole;
-            start = m_next;
-        }
-        m_rest = rest;
-        const int32_t restIndex = start + whole + 1;
-        m_next = restIndex;
-        Run run;
-        run.lead = lead > E ? lead : 0.0;
-        run.firstFull = start + 1;
-        run.count = whole;
-        run.rest = rest > E && restIndex < m_limit ? rest : 0.0;
-        m_reach = run.rest > 0.0 ? restIndex + 1 : whole > 0 ? restIndex : start + 1;
-        return run;
-    }
-    int32_t reach() const { return m_reach; }
-
-private:
-    double m_coverage, m_inverse;
-    int32_t m_limit;
-    double m_rest = 0.0;
-    int32_t m_next = 0;
-    bool m_started = false;
-    int32_t m_reach = 0;
-};
-
-// One direction of the footprint (StartOf and FinishAxis).
+// One direction of a call's footprint (prim::SuperSampleGeometry).
 struct Axis
 {
     int32_t first = 0;       // first source entry taken (may be negative)
     double coverFrac = 0.0;  // coverage of that entry handed to the fractional runs
     int32_t ratio = 0;       // whole part of the inverse factor
-    bool wholeRatio = false;
-    int32_t before = 0, after = 0;  // copies of the edge entries before and after
+    int32_t before = 0;      // copies of the first entry before it
     int32_t real = 0;        // real source entries read
     int32_t padded = 0;      // padded entries: copies and real ones
 };
-
-Axis StartOf(double edge, double inverse)
-{
-    constexpr double E = kShareEpsilon;
-    Axis a;
-    a.first = static_cast<int32_t>(std::floor(edge + 1e-10));
-    double cover = 1.0 - edge + a.first;
-    if (cover <= E)
-    {
-        a.first += 1;
-        cover = 1.0 - edge + a.first;
-    }
-    a.coverFrac = cover - std::trunc(cover);
-    const double whole = std::trunc(inverse);
-    a.ratio = static_cast<int32_t>(whole);
-    a.wholeRatio = inverse - whole <= E;
-    return a;
-}
-
-bool FinishAxis(Axis& a, bool integerRatio, double inverse, int32_t count, int32_t extent)
-{
-    int64_t reach;
-    if (integerRatio)
-    {
-        reach = int64_t(count) * a.ratio;
-    }
-    else
-    {
-        RunWalk walk(a.coverFrac, inverse, std::numeric_limits<int32_t>::max());
-        for (int32_t j = 0; j < count; ++j)
-            walk.next();
-        reach = walk.reach();
-    }
-    const int64_t last = int64_t(a.first) + reach;
-    const int64_t lo = a.first > 0 ? a.first : 0;
-    const int64_t hi = last < extent ? last : extent;
-    if (hi - lo < 1 || last > std::numeric_limits<int32_t>::max())
-        return false;
-    a.before = a.first < 0 ? -a.first : 0;
-    a.after = last > extent ? int32_t(last - extent) : 0;
-    a.real = int32_t(hi - lo);
-    a.padded = int32_t(last - a.first);
-    return true;
-}
 
 // The call ResizePixels makes for destination rows [top, end) of a
 // width x height to cols x rows reduction, handing it source rows
@@ -197,22 +78,14 @@ GflError PlanCall(int width, int height, int cols, int rows, int top, int end, i
         int64_t(mappedTop + 0.4999999999) != top || int64_t(mappedBottom + 0.5000000001) != end)
         return GFL_ERROR_BAD_PARAMETERS;
 
-    // SuperSampleFootprint.
-    const int dstX = 0, dstWidth = cols, dstHeight = end - top;
-    if (!(invX > 1.0 && invX <= kMaxInverse && invY > 1.0 && invY <= kMaxInverse))
+    // The footprint, as the dispatch takes it.
+    const prim::SuperSampleGeometry g = prim::SuperSampleFootprint(
+        ImageSize{width, count}, 0, top, cols, end - top, invX, invY, xOffset, yOffset);
+    if (!g.valid)
         return GFL_ERROR_NO_MEMORY;
-    if (dstWidth * invX > kMaxReach || dstHeight * invY > kMaxReach)
-        return GFL_ERROR_NO_MEMORY;
-    const double srcLeft = dstX * invX + xOffset, srcTop = top * invY + yOffset;
-    if (!(std::fabs(srcLeft) <= kMaxReach && std::fabs(srcTop) <= kMaxReach))
-        return GFL_ERROR_NO_MEMORY;
-    call->x = StartOf(srcLeft, invX);
-    call->y = StartOf(srcTop, invY);
-    call->integerRatio = call->x.wholeRatio && call->y.wholeRatio && call->x.coverFrac <= kShareEpsilon &&
-                         call->y.coverFrac <= kShareEpsilon;
-    if (!FinishAxis(call->x, call->integerRatio, invX, dstWidth, width) ||
-        !FinishAxis(call->y, call->integerRatio, invY, dstHeight, count))
-        return GFL_ERROR_NO_MEMORY;
+    call->integerRatio = g.integerRatio;
+    call->x = Axis{g.firstColumn, g.coverFracX, g.xRatio, g.leftCount, g.srcColumns, g.paddedColumns};
+    call->y = Axis{g.firstRow, g.coverFracY, g.yRatio, g.topCount, g.srcRows, g.paddedRows};
     call->top = top;
     call->end = end;
     call->first = first;
@@ -616,7 +489,7 @@ struct RowReducer::State
             *end = *first + c.y.ratio;
             return Run{0.0, 0.0, 0, 0};
         }
-        const Run run = walk.next();
+        const Run run = walk.Next();
         *first = run.firstFull - (run.lead > 0.0 ? 1 : 0);
         *end = int64_t(run.firstFull) + run.count + (run.rest > 0.0 ? 1 : 0);
         return run;
@@ -634,7 +507,7 @@ struct RowReducer::State
         {
             RunWalk walk(call.x.coverFrac, call.invX, call.x.padded);
             for (Run& r : columnRuns)
-                r = walk.next();
+                r = walk.Next();
             runsMade = true;
             runsPadded = call.x.padded;
             runsCoverage = call.x.coverFrac;
