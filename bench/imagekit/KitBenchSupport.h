@@ -1,5 +1,6 @@
-// What the kit's benchmarks share: a smooth 8-bit RGB picture and the timed
-// loop of a float load at the file's own depth.
+// What the kit's benchmarks share: a smooth 8-bit RGB picture, the timed
+// loop of a float load at the file's own depth, and libvips's thumbnail as an
+// anchor.
 #pragma once
 
 #include "imagekit/Bitmap.h"
@@ -10,6 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+
+#if HAVE_VIPS
+#include <vips/vips.h>
+#endif
 
 namespace kitbench
 {
@@ -43,4 +48,32 @@ inline void TimeFloatLoad(benchmark::State& state, const std::string& path)
         FreeBitmap(b);
     }
 }
+#if HAVE_VIPS
+// Starts libvips once, its cache off; false (the run skipped) when it cannot.
+inline bool StartVips(benchmark::State& state)
+{
+    static const bool started = VIPS_INIT("bench") == 0;
+    if (!started)
+        state.SkipWithError("libvips did not start");
+    vips_cache_set_max(0);
+    return started;
+}
+
+// libvips's 96-pixel thumbnail of the file, its pixels made; false (the run
+// skipped) when it fails.
+inline bool VipsThumbnail(benchmark::State& state, const std::string& path)
+{
+    VipsImage* thumb = nullptr;
+    if (vips_thumbnail(path.c_str(), &thumb, 96, nullptr) != 0)
+    {
+        state.SkipWithError("vips thumbnail failed");
+        return false;
+    }
+    VipsImage* pixels = vips_image_copy_memory(thumb);
+    benchmark::DoNotOptimize(vips_image_get_width(pixels));
+    g_object_unref(pixels);
+    g_object_unref(thumb);
+    return true;
+}
+#endif
 }  // namespace kitbench

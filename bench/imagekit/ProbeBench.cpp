@@ -102,13 +102,8 @@ void BM_ProbeAnchor_Exiv2Vips(benchmark::State& state, bool thumbnail)
 {
 #if HAVE_VIPS
     const std::string path = CameraJpeg(thumbnail);
-    static const bool started = VIPS_INIT("bench") == 0;
-    if (!started)
-    {
-        state.SkipWithError("libvips did not start");
+    if (!kitbench::StartVips(state))
         return;
-    }
-    vips_cache_set_max(0);
     for (auto _ : state)
     {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
@@ -123,18 +118,9 @@ void BM_ProbeAnchor_Exiv2Vips(benchmark::State& state, bool thumbnail)
                 benchmark::DoNotOptimize(vips_image_get_width(header));
             g_object_unref(header);
         }
-        else
+        else if (!kitbench::VipsThumbnail(state, path))
         {
-            VipsImage* thumb = nullptr;
-            if (vips_thumbnail(path.c_str(), &thumb, 96, nullptr) != 0)
-            {
-                state.SkipWithError("vips thumbnail failed");
-                break;
-            }
-            VipsImage* pixels = vips_image_copy_memory(thumb);
-            benchmark::DoNotOptimize(vips_image_get_width(pixels));
-            g_object_unref(pixels);
-            g_object_unref(thumb);
+            break;
         }
     }
 #else

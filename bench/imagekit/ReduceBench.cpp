@@ -1,12 +1,18 @@
 // A thumbnail's area reduction fed row by row (ReducePixels, as a load feeds
-// it), at each depth, for a fractional and a whole ratio, and the thumbnail
-// of a wide strip TIFF through the whole load path.
+// it), at each depth, for a fractional and a whole ratio, beside OpenCV's
+// area resize of the whole picture in memory; and the thumbnail of a wide
+// strip TIFF through the whole load path, beside libvips's thumbnail of the
+// file. The anchors that are not installed are reported as skipped.
 #include "KitBenchSupport.h"
 #include "imagekit/PixelResize.h"
 
 #include <benchmark/benchmark.h>
 
 #include <tiffio.h>
+
+#if HAVE_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -65,9 +71,33 @@ BENCHMARK(BM_Reduce6000x3000)
     ->ArgNames({"bits", "cols"})
     ->Unit(benchmark::kMillisecond);
 
+// Anchor: cv::resize with INTER_AREA on the same picture, whole in memory.
+void BM_Reduce6000x3000Anchor_OpenCV(benchmark::State& state)
+{
+#if HAVE_OPENCV
+    const int bits = int(state.range(0)), cols = int(state.range(1)), rows = cols / 2;
+    std::vector<uint8_t> src = Source(bits);
+    const int type = bits == 8 ? CV_8UC3 : bits == 16 ? CV_16UC3 : CV_32FC3;
+    const cv::Mat whole(3000, 6000, type, src.data());
+    cv::Mat reduced;
+    for (auto _ : state)
+    {
+        cv::resize(whole, reduced, cv::Size(cols, rows), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(reduced.data);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.size()));
+#else
+    state.SkipWithError("anchor missing: OpenCV not installed (scripts/install-deps.sh --bench)");
+#endif
+}
+BENCHMARK(BM_Reduce6000x3000Anchor_OpenCV)
+    ->ArgsProduct({{8, 16, 32}, {96, 1500}})
+    ->ArgNames({"bits", "cols"})
+    ->Unit(benchmark::kMillisecond);
+
 // A 20000 x 2000 RGB Deflate strip TIFF, smooth, written once per run; its
 // 96 x 96 thumbnail.
-void BM_WideTiffThumbnail(benchmark::State& state)
+std::string WideTiff()
 {
     constexpr int kWidth = 20000, kHeight = 2000;
     const std::string path = (std::filesystem::temp_directory_path() / "imagekit-bench-wide-20000x2000.tif").string();
@@ -95,6 +125,12 @@ void BM_WideTiffThumbnail(benchmark::State& state)
         }
         TIFFClose(tif);
     }
+    return path;
+}
+
+void BM_WideTiffThumbnail(benchmark::State& state)
+{
+    const std::string path = WideTiff();
     for (auto _ : state)
     {
         GflBitmap* b = nullptr;
@@ -104,4 +140,20 @@ void BM_WideTiffThumbnail(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WideTiffThumbnail)->Unit(benchmark::kMillisecond);
+
+// Anchor: libvips's 96-pixel thumbnail of the same file, its pixels made.
+void BM_WideTiffThumbnailAnchor_Vips(benchmark::State& state)
+{
+#if HAVE_VIPS
+    const std::string path = WideTiff();
+    if (!kitbench::StartVips(state))
+        return;
+    for (auto _ : state)
+        if (!kitbench::VipsThumbnail(state, path))
+            break;
+#else
+    state.SkipWithError("anchor missing: libvips not installed (scripts/install-deps.sh --bench)");
+#endif
+}
+BENCHMARK(BM_WideTiffThumbnailAnchor_Vips)->Unit(benchmark::kMillisecond);
 }  // namespace
