@@ -32,6 +32,9 @@ enum Size
 };
 constexpr uint64_t kTableBytes = kSizes * 8;
 
+// The longest channel name suffix OpenEXR's decoder reads whole in a rule.
+constexpr ptrdiff_t kLongestRuleName = 255;
+
 // How a rule has its channels packed.
 enum Scheme
 {
@@ -161,7 +164,10 @@ bool AcBlocksExactly(const uint16_t* v, uint64_t n, uint64_t blocks)
 // pixel type. A channel follows the rule of its name's last part (after the
 // last dot) and its type. The channels' schemes come out in `schemes`.
 // False for rules OpenEXR's writer never makes, whose decoding this check
-// cannot follow: a name of any case (folded by the process's locale), a
+// cannot follow: a name of 256 characters or more (the decoder stops after
+// 256 and reads the name's next bytes as the rule's fields, so the rules and
+// the parts after them would be other ones), a name of any case (folded by
+// the process's locale), a
 // colour place for a scheme other than DCT or two channels of one layer in
 // the same place, DCT blocks of unsigned ints, and a channel that rules put
 // in two schemes or places.
@@ -178,7 +184,7 @@ bool Classify(const uint8_t* rules, uint64_t n, const std::vector<ExrDwaCheck::C
     for (uint64_t at = 0; at < n;)
     {
         const uint8_t* end = std::find(rules + at, rules + n, uint8_t(0));
-        if (n - uint64_t(end - rules) < 3)
+        if (n - uint64_t(end - rules) < 3 || end - (rules + at) > kLongestRuleName)
             return false;
         const uint8_t flags = end[1];
         const int type = end[2];

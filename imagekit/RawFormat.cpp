@@ -75,14 +75,16 @@ public:
     // LibRaw's lossless DNG loader decodes, for each tile (or for its one
     // strip), the rows and columns its JPEG frame declares, whatever the tile
     // holds, and goes on with zero bits once the data runs out: a forged frame
-    // of a few bytes costs minutes. It stops at the first tile without a frame,
-    // leaving the rest of the picture empty. So every frame the loader will
-    // read needs its header inside the file, and declares the samples
-    // (rows x columns x components) its tile holds (width x length x samples
-    // a pixel; the strip: the picture's width x height), no more (LibRaw
-    // would decode them all, from zero bits once the data ends) and no fewer
-    // (LibRaw would leave the rest empty). Walks the
-    // tiles as that loader does, before it runs.
+    // of a few bytes costs minutes. It stops at the first tile without a
+    // frame it can start, leaves what a frame does not reach unwritten (the
+    // buffer's earlier bytes), and decodes DCT frames (SOF1) into every other
+    // row, others not at all. So every frame the loader will read must be one
+    // it starts, lossless (SOF3), with its header inside the file, and lay
+    // exactly the tile's samples onto it: as many rows as the tile (the
+    // strip: the picture's height), each mapped to one row of the tile's
+    // width, every sample of it used once (LibRaw takes `tiff_samples` of a
+    // frame row's samples a pixel, from the next row or its zeroed buffer when
+    // the row runs out). Walks the tiles as that loader does, before it runs.
     bool losslessFramesFit()
     {
         libraw_decoder_info_t decoder{};
@@ -96,9 +98,9 @@ public:
             return false;
         const int64_t size = in->size();
         const bool tiled = u.tile_length < INT_MAX;
-        const uint64_t pixels =
-            tiled ? uint64_t(u.tile_width) * u.tile_length : uint64_t(std::min(u.tile_width, rawWidth)) * rawHeight;
-        const uint64_t capacity = pixels > UINT64_MAX / u.tiff_samples ? UINT64_MAX : pixels * u.tiff_samples;
+        // A tile's rows, and the columns after which the loader starts the next row.
+        const uint64_t rows = tiled ? u.tile_length : rawHeight;
+        const uint64_t columns = std::min(u.tile_width, rawWidth);
         // Tiled, each step reads the frame's offset from the table at `at`; in
         // a strip the frame is at `at` itself. Every step moves 4 bytes on, so
         // the walk ends within the file.
@@ -107,8 +109,8 @@ public:
         {
             if (at < 0 || at > size - 4 || in->seek(at, SEEK_SET) != 0)
                 return false;
-            const uint64_t samples = frameSamples(tiled ? int64_t(get4()) : at, size);
-            if (samples != capacity)
+            Frame f;
+            if (!readFrame(tiled ? int64_t(get4()) : at, size, &f) || !frameLaysOnto(f, rows, columns))
                 return false;
             if ((column += u.tile_width) >= rawWidth)
                 row += u.tile_length + (column = 0);
@@ -117,45 +119,99 @@ public:
     }
 
 private:
-    // The samples the lossless JPEG frame at `at` declares, read as LibRaw
-    // reads it (its last frame header before the scan); 0 when the loader
-    // would find no frame there or the header runs past the file.
-    uint64_t frameSamples(int64_t at, int64_t size)
+    // What the loader takes from a lossless JPEG frame's header.
+    struct Frame
+    {
+        unsigned algorithm = 0;        // the last frame marker's: 0xC3 lossless
+        int bits = 0;                  // its precision less the scan's point transform
+        uint64_t rows = 0, columns = 0, components = 0;
+        bool firstTable = false;       // a Huffman table 0 defined
+    };
+
+    // Reads the frame header at `at` as LibRaw's ljpeg_start reads it: the
+    // start marker, then up to the scan each marker and its segment, all into
+    // one zeroed 64 KiB buffer (a field read past a short segment is what the
+    // buffer held before). False where it would not start the frame, where a
+    // segment runs past the file, and where a Huffman table runs past its
+    // segment (LibRaw would read on, even past its buffer).
+    bool readFrame(int64_t at, int64_t size, Frame* f)
     {
         LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
-        uint8_t b[8];
-        if (at > size - 2 || in->seek(at, SEEK_SET) != 0 || in->read(b, 1, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8)
-            return 0;
+        m_segment.assign(0x10000, 0);
+        uint8_t* data = m_segment.data();
+        if (at > size - 2 || in->seek(at, SEEK_SET) != 0 || in->read(data, 1, 2) != 2 || data[0] != 0xFF ||
+            data[1] != 0xD8)
+            return false;
         at += 2;
-        uint64_t rows = 0, columns = 0, components = 0;
         unsigned subsampled = 0;
         for (int markers = 0; markers <= 1024; ++markers)
         {
-            if (at > size - 4 || in->read(b, 1, 4) != 4)
-                return 0;
-            const unsigned tag = unsigned(b[0]) << 8 | b[1];
-            const unsigned length = uint16_t((unsigned(b[2]) << 8 | b[3]) - 2);  // as LibRaw, 0 and 1 wrap
-            if (tag <= 0xFF00 || length > size - at - 4)
-                return 0;
-            if (tag == 0xFFDA)
-                return components > 6 ? 0 : rows * columns * components;
-            if (tag == 0xFFC0 || tag == 0xFFC1 || tag == 0xFFC3)
-            {
-                if (length < 8 || in->read(b, 1, 8) != 8)
-                    return 0;
-                // Sampling factors other than 1 x 1 add components (Canon's sRAW).
-                if (tag == 0xFFC3)
-                    subsampled = ((b[7] >> 4) * (b[7] & 15) - 1) & 3;
-                rows = unsigned(b[1]) << 8 | b[2];
-                columns = unsigned(b[3]) << 8 | b[4];
-                components = b[5] + subsampled;
-            }
+            if (at > size - 4 || in->read(data, 1, 4) != 4)
+                return false;
+            const unsigned tag = unsigned(data[0]) << 8 | data[1];
+            const unsigned length = uint16_t((unsigned(data[2]) << 8 | data[3]) - 2);  // as LibRaw, 0 and 1 wrap
+            if (tag <= 0xFF00 || length > size - at - 4 || in->read(data, 1, length) != int(length))
+                return false;
             at += 4 + length;
-            if (in->seek(at, SEEK_SET) != 0)
-                return 0;
+            switch (tag)
+            {
+            case 0xFFC3:
+                // Sampling factors other than 1 x 1 add components (Canon's sRAW).
+                subsampled = ((data[7] >> 4) * (data[7] & 15) - 1) & 3;
+                [[fallthrough]];
+            case 0xFFC1:
+            case 0xFFC0:
+                f->algorithm = tag & 0xFF;
+                f->bits = data[0];
+                f->rows = unsigned(data[1]) << 8 | data[2];
+                f->columns = unsigned(data[3]) << 8 | data[4];
+                f->components = data[5] + subsampled;
+                break;
+            case 0xFFC4:
+                // Tables of classes 0 and 1, ids 0 to 3: 16 counts, then the codes.
+                for (unsigned p = 0; p < length && (data[p] & ~19u) == 0;)
+                {
+                    const unsigned table = data[p++];
+                    if (length - p < 16)
+                        return false;
+                    unsigned codes = 0;
+                    for (int i = 0; i < 16; ++i)
+                        codes += data[p++];
+                    if (length - p < codes)
+                        return false;
+                    p += codes;
+                    f->firstTable = f->firstTable || table == 0;
+                }
+                break;
+            case 0xFFDA:
+                f->bits -= data[3 + data[0] * 2] & 15;
+                return true;
+            }
         }
-        return 0;
+        return false;
     }
+
+    // Whether the loader lays the frame exactly onto a tile of `rows` rows of
+    // `columns` pixels, each taking `tiff_samples` samples of a frame row.
+    bool frameLaysOnto(const Frame& f, uint64_t rows, uint64_t columns) const
+    {
+        if (f.algorithm != 0xC3 || f.bits < 1 || f.bits > 16 || !f.firstTable || f.components < 1 ||
+            f.components > 6 || f.rows == 0 || f.columns == 0)
+            return false;
+        const uint64_t samples = libraw_internal_data.unpacker_data.tiff_samples;
+        const bool mosaic = imgdata.idata.filters != 0;
+        // The pixels the loader takes from a frame row, as it counts them.
+        uint64_t pixels = f.columns;
+        if (mosaic)
+            pixels *= f.components;
+        if (mosaic && samples == 2)  // Fuji's Super CCD
+            pixels /= 2;
+        if (samples == 1 && f.components > 1 && f.components * pixels == imgdata.sizes.raw_width)
+            pixels *= f.components;
+        return f.rows == rows && pixels == columns && pixels * samples == f.columns * f.components;
+    }
+
+    std::vector<uint8_t> m_segment;
 };
 
 // The kit's open file as LibRaw's input.

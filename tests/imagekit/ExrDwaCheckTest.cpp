@@ -335,6 +335,13 @@ TEST(ExrDwaCheck, PartsUnpackingToOtherThanTheChannelsFail)
              at[2] = uint8_t((at[2] & 0x0f) | 1 << 4);
          }, false},
         {"a rule of any case", [](Parts& p) { p.rules[4] |= 1; }, false},
+        // OpenEXR reads a name's first 256 characters, then the rule's fields.
+        {"a rule named in 255 characters", [](Parts& p) {
+             p.AddRule(std::string(255, 'x').c_str(), 0, Imf::HALF, false);
+         }, true},
+        {"a rule named in 256 characters", [](Parts& p) {
+             p.AddRule(std::string(256, 'x').c_str(), 0, Imf::HALF, false);
+         }, false},
     };
     for (const auto& c : cases)
     {

@@ -18,7 +18,9 @@
 #include <OpenEXR/ImfTiledOutputFile.h>
 #include <OpenEXR/openexr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -111,7 +113,8 @@ TEST(Exr, FloatLoadsKeepTheHalvesAndTheDataWindow)
 // for channel c, scanlines or tiles of 16 x 8, from (x0, y0).
 using ChannelValue = std::function<double(int, int, int)>;
 void WriteChannels(const std::string& path, int width, int height, const std::vector<Imf::PixelType>& types,
-                   Imf::Compression compression, bool tiled, const ChannelValue& value, int x0 = 0, int y0 = 0)
+                   Imf::Compression compression, bool tiled, const ChannelValue& value, int x0 = 0, int y0 = 0,
+                   int tileWidth = 16, int tileHeight = 8)
 {
     const Imath::Box2i window({x0, y0}, {x0 + width - 1, y0 + height - 1});
     Imf::Header header(window, window);
@@ -144,7 +147,7 @@ void WriteChannels(const std::string& path, int width, int height, const std::ve
     }
     if (tiled)
     {
-        header.setTileDescription(Imf::TileDescription(16, 8, Imf::ONE_LEVEL));
+        header.setTileDescription(Imf::TileDescription(unsigned(tileWidth), unsigned(tileHeight), Imf::ONE_LEVEL));
         Imf::TiledOutputFile out(path.c_str(), header);
         out.setFrameBuffer(fb);
         out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
@@ -406,6 +409,132 @@ TEST(Exr, DwaChunksAreReadOnlyWhereChecked)
     GflBitmap* b = nullptr;
     EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_FILE_READ);
     EXPECT_EQ(b, nullptr);
+}
+
+// A single-part file's chunks as its offset table places them: the table's
+// place, and each chunk's leader (its line, or its tile's coordinates and
+// level) and data.
+struct Chunks
+{
+    size_t tableAt = 0;
+    std::vector<std::vector<uint8_t>> leaders, data;
+};
+
+Chunks ReadChunks(const std::vector<uint8_t>& bytes, int count, bool tiled)
+{
+    Chunks chunks;
+    // The header: attributes (name, type, 32-bit size, value) up to an empty name.
+    size_t at = 8;
+    while (bytes.at(at) != 0)
+    {
+        at = size_t(std::find(bytes.begin() + std::ptrdiff_t(at), bytes.end(), 0) - bytes.begin()) + 1;
+        at = size_t(std::find(bytes.begin() + std::ptrdiff_t(at), bytes.end(), 0) - bytes.begin()) + 1;
+        at += 4 + (bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | size_t(bytes.at(at + 3)) << 24);
+    }
+    chunks.tableAt = at + 1;
+    const size_t leader = tiled ? 16 : 4;
+    for (int i = 0; i < count; ++i)
+    {
+        size_t chunk = 0;
+        for (int b = 7; b >= 0; --b)
+            chunk = chunk << 8 | bytes.at(chunks.tableAt + 8 * size_t(i) + size_t(b));
+        const auto begin = bytes.begin() + std::ptrdiff_t(chunk);
+        const size_t size = bytes.at(chunk + leader) | bytes.at(chunk + leader + 1) << 8 |
+                            bytes.at(chunk + leader + 2) << 16 | size_t(bytes.at(chunk + leader + 3)) << 24;
+        chunks.leaders.emplace_back(begin, begin + std::ptrdiff_t(leader));
+        chunks.data.emplace_back(begin + std::ptrdiff_t(leader) + 4, begin + std::ptrdiff_t(leader + 4 + size));
+    }
+    return chunks;
+}
+
+// Rewrites the single-part file with each chunk's data what `change` makes of it.
+void RewriteChunks(const std::string& path, int count, bool tiled,
+                   const std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>& change)
+{
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    const Chunks chunks = ReadChunks(bytes, count, tiled);
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + std::ptrdiff_t(chunks.tableAt + 8 * size_t(count)));
+    for (int i = 0; i < count; ++i)
+    {
+        const uint64_t at = out.size();
+        for (int b = 0; b < 8; ++b)
+            out[chunks.tableAt + 8 * size_t(i) + size_t(b)] = uint8_t(at >> (8 * b));
+        const std::vector<uint8_t> data = change(chunks.data[size_t(i)]);
+        out.insert(out.end(), chunks.leaders[size_t(i)].begin(), chunks.leaders[size_t(i)].end());
+        for (int b = 0; b < 4; ++b)
+            out.push_back(uint8_t(data.size() >> (8 * b)));
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    WriteFile(path, out);
+}
+
+// A DWA chunk with a rule for a channel name suffix of `length` characters
+// (one no channel has) after its others.
+std::vector<uint8_t> WithLongRule(const std::vector<uint8_t>& chunk, size_t length)
+{
+    const size_t rulesAt = 88, rulesSize = size_t(chunk.at(rulesAt) | chunk.at(rulesAt + 1) << 8);
+    std::vector<uint8_t> rule(length, 'x');
+    rule.insert(rule.end(), {0, 0, uint8_t(Imf::HALF)});
+    std::vector<uint8_t> out = chunk;
+    out.insert(out.begin() + std::ptrdiff_t(rulesAt + rulesSize), rule.begin(), rule.end());
+    out[rulesAt] = uint8_t((rulesSize + rule.size()) & 0xff);
+    out[rulesAt + 1] = uint8_t((rulesSize + rule.size()) >> 8);
+    return out;
+}
+
+// OpenEXR's DWA decoder reads a rule's name to its end only up to 255
+// characters; past them it takes the name's next bytes as the rule's fields,
+// and the data that follow from elsewhere. Chunks whose rules it could read
+// otherwise than the kit's check are refused: the check would vouch for
+// other data than OpenEXR decodes, which (as in the file found) leaves
+// samples it never wrote. A name of 255 characters is read alike by both.
+TEST(Exr, DwaRulesOpenExrReadsOtherwiseAreRefused)
+{
+    const std::string found = DataFile("broken-pictures") + "/exr-dwaa-rule-suffix-256-leftover-heap.exr";
+    const std::string path = (TempFolder() / "rules.exr").string();
+    auto expectRefused = [](const std::string& file, const char* what) {
+        GflBitmap* b = nullptr;
+        EXPECT_EQ(LoadBitmap(file.c_str(), &b, nullptr, nullptr), GFL_ERROR_FILE_READ) << what;
+        EXPECT_EQ(LoadThumbnail(file.c_str(), 32, 32, &b, nullptr, nullptr), GFL_ERROR_FILE_READ) << what;
+        EXPECT_EQ(b, nullptr) << what;
+    };
+    expectRefused(found, "the file found");
+
+    // Its 32 lines of A, B, G and R as a DWAB file's one chunk and as each
+    // tile of a DWAA file.
+    const std::vector<uint8_t> foundChunk = ReadChunks(ReadFile(found), 2, false).data[0];
+    auto take = [&](const std::vector<uint8_t>&) { return foundChunk; };
+    const ChannelValue value = [](int c, int x, int y) { return double((x * 7 + y * 13 + c * 5) % 17) / 8; };
+    const std::vector<Imf::PixelType> halves(4, Imf::HALF);
+    WriteChannels(path, 256, 32, halves, Imf::DWAB_COMPRESSION, false, value);
+    RewriteChunks(path, 1, false, take);
+    expectRefused(path, "DWAB lines");
+    WriteChannels(path, 256, 64, halves, Imf::DWAA_COMPRESSION, true, value, 0, 0, 256, 32);
+    RewriteChunks(path, 2, true, take);
+    expectRefused(path, "DWAA tiles");
+
+    // OpenEXR's own chunks given a rule of the longest name both read alike,
+    // and one a character longer.
+    const struct
+    {
+        const char* what;
+        Imf::Compression compression;
+        bool tiled;
+        int chunks;
+    } files[] = {{"DWAA lines", Imf::DWAA_COMPRESSION, false, 2},
+                 {"DWAB lines", Imf::DWAB_COMPRESSION, false, 1},
+                 {"DWAA tiles", Imf::DWAA_COMPRESSION, true, 4}};
+    for (const auto& f : files)
+        for (const size_t length : {size_t(255), size_t(256)})
+        {
+            WriteChannels(path, 64, 64, halves, f.compression, f.tiled, value, 0, 0, 32, 32);
+            RewriteChunks(path, f.chunks, f.tiled, [&](const std::vector<uint8_t>& c) { return WithLongRule(c, length); });
+            const std::string what = std::string(f.what) + ", a name of " + std::to_string(length);
+            if (length == 255)
+                ExpectOpenExrsPixels(path, what);
+            else
+                expectRefused(path, what.c_str());
+        }
 }
 
 // Float loads of level 0 equal the halves OpenEXR wrote, whatever the tiles

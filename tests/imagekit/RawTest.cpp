@@ -286,6 +286,100 @@ TEST(Raw, LosslessJpegFramesBeyondTheirTileAreRefused)
     }
 }
 
+// LibRaw's lossless DNG loader decodes a DCT frame (SOF1) into every other
+// row of its tile and a baseline one (SOF0) not at all, gives up on a frame
+// without a first Huffman table or with a precision it does not take, and
+// leaves what it did not write as its buffer held it; a frame of its tile's
+// samples in another shape it lays onto the tile partly from its zeroed row
+// buffer. All refused: the files found, their twins, and frames of a strip
+// of Bayer data forged so; the same samples in the tile's own shape load.
+TEST(Raw, LosslessJpegFramesOfAnotherKindOrShapeAreRefused)
+{
+    using Bytes = std::vector<uint8_t>;
+    const std::string path = (TempFolder() / "frame.dng").string();
+    auto load = [](const std::string& file, GflBitmap** b) {
+        const GflLoadParams p = LoadParams(GFL_LOAD_ORIGINAL_DEPTH);
+        return LoadBitmap(file.c_str(), b, &p, nullptr);
+    };
+    auto refused = [&](const Bytes& bytes, const std::string& name) {
+        WriteFile(path, bytes);
+        GflBitmap* b = nullptr;
+        EXPECT_EQ(load(path, &b), GFL_ERROR_FILE_READ) << name;
+        FreeBitmap(b);
+        b = nullptr;
+        const GflLoadParams p = LoadParams();
+        EXPECT_EQ(LoadThumbnail(path.c_str(), 32, 32, &b, &p, nullptr), GFL_ERROR_FILE_READ) << name;
+        FreeBitmap(b);
+    };
+    auto marker = [](const Bytes& b, uint8_t code) {
+        const uint8_t m[2] = {0xFF, code};
+        return size_t(std::search(b.begin(), b.end(), m, m + 2) - b.begin());
+    };
+
+    // A 64 x 64 lossless DNG whose frame marker says SOF1, and its SOF0 twin.
+    const Bytes dct = ReadFile(DataFile("broken-pictures") + "/dng-lossless-sof1-frame-odd-rows-empty.dng");
+    refused(dct, "SOF1 frame");
+    Bytes baseline = dct;
+    baseline.at(marker(dct, 0xC1) + 1) = 0xC0;
+    refused(baseline, "SOF0 frame");
+
+    // A 64 x 64 LinearRaw DNG, three samples a pixel, every one 2000, whose
+    // frame holds them as 192 rows of 64, or 64 rows of 192, one component.
+    const Bytes tall = ReadFile(DataFile("broken-pictures") + "/dng-linear-frame-64x192x1-half-black.dng");
+    const size_t sof = marker(tall, 0xC3);
+    ASSERT_LT(sof + 10, tall.size());
+    refused(tall, "64 x 192 x 1 frame");
+    Bytes wide = tall;
+    filepatches::Put16(wide, sof + 5, 64, true);
+    filepatches::Put16(wide, sof + 7, 192, true);
+    refused(wide, "192 x 64 x 1 frame");
+    Bytes own = wide;
+    filepatches::Put16(own, sof + 7, 64, true);
+    own.at(sof + 9) = 3;
+    WriteFile(path, own);
+    GflBitmap* b = nullptr;
+    ASSERT_EQ(load(path, &b), GFL_NO_ERROR) << "64 x 64 x 3 frame";
+    BitmapPtr flat(b);
+    for (int y = 0; y < flat->Height; ++y)
+        for (int x = 0; x < flat->Width; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(RawSample(*flat, x, y, c), RawSample(*flat, 0, 0, c)) << x << "," << y << " " << c;
+
+    // A 64 x 48 strip of Bayer data in one component.
+    dngwriter::DngOptions o;
+    o.rawWidth = 64;
+    o.rawHeight = 48;
+    o.previewWidth = 0;
+    o.orientation = 0;
+    o.rawCompression = COMPRESSION_JPEG;
+    o.jpegComponents = 1;
+    ASSERT_TRUE(dngwriter::WriteDng(path, o));
+    ASSERT_TRUE(Load(path));
+    const Bytes strip = ReadFile(path);
+    const size_t frame = marker(strip, 0xC3), table = marker(strip, 0xC4);
+    ASSERT_LT(frame + 10, strip.size());
+    ASSERT_LT(table + 4, strip.size());
+    const struct
+    {
+        const char* name;
+        std::function<void(Bytes&)> patch;
+    } cases[] = {
+        {"rows folded two into one", [&](Bytes& b) {
+             filepatches::Put16(b, frame + 5, 24, true);
+             filepatches::Put16(b, frame + 7, 128, true);
+         }},
+        {"precision 0", [&](Bytes& b) { b[frame + 4] = 0; }},
+        {"precision 17", [&](Bytes& b) { b[frame + 4] = 17; }},
+        {"no first Huffman table", [&](Bytes& b) { b[table + 4] = 1; }},
+    };
+    for (const auto& c : cases)
+    {
+        Bytes bytes = strip;
+        c.patch(bytes);
+        refused(bytes, c.name);
+    }
+}
+
 // LibRaw reads the numbers of Leaf's text records through the kit's stream:
 // a rotation angle turns the development, however the number is spelled.
 TEST(Raw, LeafTextRecordsReachLibRawThroughTheStream)
