@@ -1,8 +1,8 @@
 // Camera raw seeds: small DNG files with an uncompressed preview, a JPEG
 // preview (in the first directory, or beside the sensor data as cameras
-// write it) and none, in several orientations; sensor data uncompressed, or
-// in lossless JPEG in one strip or in tiles; and text records of the kind
-// LibRaw reads number by number through the kit's stream.
+// write it) and none, in several orientations; Bayer or LinearRaw sensor
+// data uncompressed, or in lossless JPEG in one strip or in tiles; and text
+// records of the kind LibRaw reads number by number through the kit's stream.
 #include "SeedMaker.h"
 
 #include "imagekit/DngWriter.h"
@@ -19,7 +19,7 @@ void WriteRawSeeds(const Seeds& s)
         int orientation;
         uint16_t rawCompression = COMPRESSION_NONE;
         int components = 1, predictor = 1, tileWidth = 0, tileHeight = 0;
-        bool previewBesideRaw = false, leaf = false;
+        bool previewBesideRaw = false, leaf = false, linear = false;
     };
     const uint16_t none = COMPRESSION_NONE, jpeg = COMPRESSION_JPEG;
     const Raw raws[] = {
@@ -35,6 +35,9 @@ void WriteRawSeeds(const Seeds& s)
         // Tiles past the picture's edges, two components, a predictor mixing neighbours.
         {"lossless-jpeg-tiled-edges", 32, none, 0, jpeg, 2, 6, 48, 32},
         {"leaf-records", 0, none, 1, none, 1, 1, 0, 0, false, true},
+        // Three samples a pixel: one frame of three components a strip or tile.
+        {"linear", 0, none, 1, none, 1, 1, 0, 0, false, false, true},
+        {"linear-lossless-jpeg-tiled", 0, none, 1, jpeg, 1, 1, 32, 16, false, false, true},
     };
     for (const Raw& r : raws)
     {
@@ -51,6 +54,7 @@ void WriteRawSeeds(const Seeds& s)
         o.jpegPredictor = r.predictor;
         o.tileWidth = r.tileWidth;
         o.tileHeight = r.tileHeight;
+        o.linearRaw = r.linear;
         if (r.leaf)
             o.leafMetadata = dngwriter::LeafRecords({{"CaptProf_raw_data_rotation", "0"},
                                                      {"ImgProf_rotation_angle", "+0\n"},

@@ -1,6 +1,7 @@
 // Writes small camera raw files in the DNG form with libtiff: a first
 // directory holding an 8-bit RGB preview, a sub-directory holding 16-bit
-// Bayer data (pattern red, green, green, blue; white level 4095); without a
+// Bayer data (pattern red, green, green, blue; white level 4095) or LinearRaw
+// data of the same levels; without a
 // preview the Bayer data is the first directory. The Bayer data comes
 // uncompressed or in lossless JPEG, in strips or tiles (LibRaw 0.20
 // develops tiles in lossless JPEG only). Shared by the kit's
@@ -19,6 +20,9 @@
 
 namespace dngwriter
 {
+// DNG's photometric interpretation of demosaiced sensor data.
+constexpr uint16_t kLinearRaw = 34892;
+
 struct DngOptions
 {
     int rawWidth = 256;
@@ -36,6 +40,9 @@ struct DngOptions
     uint16_t rawCompression = COMPRESSION_NONE;
     int jpegComponents = 1;
     int jpegPredictor = 1;
+    // Three samples a pixel (LinearRaw, already demosaiced) instead of the
+    // Bayer pattern; in lossless JPEG, three components of the tile's width.
+    bool linearRaw = false;
     int tileWidth = 0;  // 0: strips, of 16 rows uncompressed, one in lossless JPEG
     int tileHeight = 0;
     // The bytes of a Leaf metadata tag (34310) in the first directory: text
@@ -72,6 +79,12 @@ inline uint16_t Level(int x, int y)
     const int colour = (y & 1) * 2 + (x & 1);  // 0 red, 1 and 2 green, 3 blue
     const int level = colour == 0 ? 400 + x * 8 : colour == 3 ? 300 + y * 8 : 1200;
     return uint16_t(level > 4095 ? 4095 : level);
+}
+
+// A LinearRaw pixel's levels: red, green and blue as Level gives them.
+inline uint16_t LinearLevel(int x, int y, int channel)
+{
+    return channel == 0 ? Level(x & ~1, y & ~1) : channel == 1 ? Level(x | 1, y & ~1) : Level(x | 1, y | 1);
 }
 
 // The camera's tags, which belong in the first directory.
@@ -144,8 +157,9 @@ inline bool WriteRaw(TIFF* tif, const DngOptions& o)
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(o.rawWidth));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(o.rawHeight));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_CFA));
+    const int samples = o.linearRaw ? 3 : 1;
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(o.linearRaw ? kLinearRaw : PHOTOMETRIC_CFA));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
     TIFFSetField(tif, TIFFTAG_COMPRESSION, o.rawCompression);
     const bool jpeg = o.rawCompression == COMPRESSION_JPEG;
@@ -161,13 +175,16 @@ inline bool WriteRaw(TIFF* tif, const DngOptions& o)
     {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(blockHeight));
     }
-    const uint16_t dim[2] = {2, 2};
-    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, dim);
-    const uint8_t pattern[4] = {0, 1, 1, 2};
-    TIFFSetField(tif, TIFFTAG_CFAPATTERN, uint16_t(4), pattern);
-    const uint8_t planeColor[3] = {0, 1, 2};
-    TIFFSetField(tif, TIFFTAG_CFAPLANECOLOR, uint16_t(3), planeColor);
-    TIFFSetField(tif, TIFFTAG_CFALAYOUT, uint16_t(1));
+    if (!o.linearRaw)
+    {
+        const uint16_t dim[2] = {2, 2};
+        TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, dim);
+        const uint8_t pattern[4] = {0, 1, 1, 2};
+        TIFFSetField(tif, TIFFTAG_CFAPATTERN, uint16_t(4), pattern);
+        const uint8_t planeColor[3] = {0, 1, 2};
+        TIFFSetField(tif, TIFFTAG_CFAPLANECOLOR, uint16_t(3), planeColor);
+        TIFFSetField(tif, TIFFTAG_CFALAYOUT, uint16_t(1));
+    }
     const uint32_t white[1] = {4095};
     TIFFSetField(tif, TIFFTAG_WHITELEVEL, uint16_t(1), white);
 
@@ -177,15 +194,18 @@ inline bool WriteRaw(TIFF* tif, const DngOptions& o)
         {
             // Tiles are whole, zero past the picture; the last strip is cut.
             const int height = tiled ? blockHeight : std::min(blockHeight, o.rawHeight - y0);
-            std::vector<uint16_t> block(size_t(blockWidth) * size_t(height), 0);
+            std::vector<uint16_t> block(size_t(blockWidth) * size_t(height) * size_t(samples), 0);
             for (int y = 0; y < height && y0 + y < o.rawHeight; ++y)
                 for (int x = 0; x < blockWidth && x0 + x < o.rawWidth; ++x)
-                    block[size_t(y) * blockWidth + x] = Level(x0 + x, y0 + y);
+                    for (int c = 0; c < samples; ++c)
+                        block[(size_t(y) * blockWidth + x) * samples + c] =
+                            o.linearRaw ? LinearLevel(x0 + x, y0 + y, c) : Level(x0 + x, y0 + y);
             tmsize_t written = 0;
             if (jpeg)
             {
+                const int components = o.linearRaw ? 3 : o.jpegComponents;
                 std::vector<uint8_t> stream = losslessjpeg::Encode(
-                    block, blockWidth / o.jpegComponents, height, o.jpegComponents, 16, o.jpegPredictor);
+                    block, blockWidth * samples / components, height, components, 16, o.jpegPredictor);
                 const tmsize_t size = tmsize_t(stream.size());
                 written = tiled ? TIFFWriteRawTile(tif, index, stream.data(), size)
                                 : TIFFWriteRawStrip(tif, index, stream.data(), size);

@@ -174,6 +174,35 @@ TEST(Raw, LosslessJpegStripsAndTilesDevelopAsUncompressedStrips)
     }
 }
 
+// LinearRaw data (three samples a pixel) in one lossless JPEG strip and in
+// tiles that divide the picture or pass its edges develops to the pixels of
+// uncompressed strips.
+TEST(Raw, LinearRawInLosslessJpegDevelopsAsUncompressedStrips)
+{
+    dngwriter::DngOptions o;
+    o.rawWidth = 64;
+    o.rawHeight = 48;
+    o.previewWidth = 0;
+    o.orientation = 0;
+    o.linearRaw = true;
+    const std::string stripsPath = (TempFolder() / "linear.dng").string();
+    ASSERT_TRUE(dngwriter::WriteDng(stripsPath, o));
+    BitmapPtr strips = Load(stripsPath, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(strips);
+    EXPECT_LT(RawSample(*strips, 0, 0, 0), RawSample(*strips, 63, 0, 0));  // red rising along x
+    o.rawCompression = COMPRESSION_JPEG;
+    for (const auto& [tileWidth, tileHeight] : {std::pair{0, 0}, std::pair{32, 16}, std::pair{48, 32}})
+    {
+        o.tileWidth = tileWidth;
+        o.tileHeight = tileHeight;
+        const std::string path = (TempFolder() / "variant.dng").string();
+        ASSERT_TRUE(dngwriter::WriteDng(path, o)) << tileWidth;
+        BitmapPtr developed = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+        ASSERT_TRUE(developed) << tileWidth;
+        EXPECT_TRUE(SamePixels(*strips, *developed)) << tileWidth;
+    }
+}
+
 // The file offsets of a DNG's strips or tiles (its first directory).
 std::vector<size_t> FrameOffsets(const std::string& path)
 {
