@@ -29,8 +29,10 @@ private:
 Bytes Pattern(size_t count, uint32_t seed);
 Bytes ReadAll(const std::string& path);
 
-// A baseline JPEG file of a picture with the given components (1 grey, 3 RGB).
-Bytes SmallJpeg(int width, int height, int components);
+// A baseline JPEG file of a picture with the given components (1 grey, 3 RGB,
+// YCbCr 2x2 inside), or an arithmetic-coded one; empty when this libjpeg
+// cannot write it.
+Bytes SmallJpeg(int width, int height, int components, bool arithmetic = false);
 // An EXIF block's TIFF structure (what follows "Exif\0\0"): the first
 // directory, the EXIF directory with shooting values and a "FOV:" user
 // comment, the maker's note of the given maker ("Canon", "NIKON

@@ -129,12 +129,13 @@ void Write(const Seeds& s, const JpegSpec& j)
 }
 }  // namespace
 
-Bytes SmallJpeg(int width, int height, int components)
+Bytes SmallJpeg(int width, int height, int components, bool arithmetic)
 {
     JpegSpec j;
     j.width = width;
     j.height = height;
     j.components = components;
+    j.arithmetic = arithmetic;
     j.input = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     j.quality = 70;
     return Encode(j);

@@ -1,7 +1,8 @@
 // TIFF seeds through libtiff: strips and tiles, every compression this libtiff
-// encodes, both planar layouts, every photometric interpretation and sample
-// format the reader meets, orientations, several directories, BigTIFF and
-// big-endian files.
+// encodes (and JPEG strips and tiles coded arithmetically by libjpeg), both
+// planar layouts, every photometric interpretation and sample format the
+// reader meets, orientations, several directories, BigTIFF and big-endian
+// files.
 #include "SeedMaker.h"
 
 #include <tiffio.h>
@@ -140,6 +141,51 @@ void Write(const Seeds& s, const TiffSpec& t)
     {
         std::remove(path.c_str());
         s.Skipped("tiff", t.name, "libtiff refused it");
+    }
+}
+
+// YCbCr 2x2 JPEG strips of 16 rows, or tiles of 16 x 16, each coded
+// arithmetically by libjpeg and written raw.
+void WriteArithmeticJpeg(const Seeds& s, const std::string& name, bool tiled)
+{
+    const uint32_t width = tiled ? 32 : 24, height = tiled ? 16 : 32;
+    const std::string path = s.Path("tiff", name + ".tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    bool ok = tif != nullptr;
+    if (ok)
+    {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_YCBCR));
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(2), uint16_t(2));
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+        ok = TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_JPEG)) == 1;
+        if (tiled)
+        {
+            TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(16));
+            TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(16));
+        }
+        else
+        {
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+        }
+        const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+        for (uint32_t i = 0; ok && i < count; ++i)
+        {
+            Bytes jpeg = SmallJpeg(tiled ? 16 : int(width), 16, 3, true);
+            const tmsize_t size = tmsize_t(jpeg.size());
+            ok = size > 0 && (tiled ? TIFFWriteRawTile(tif, i, jpeg.data(), size)
+                                    : TIFFWriteRawStrip(tif, i, jpeg.data(), size)) == size;
+        }
+        ok = ok && TIFFFlush(tif) == 1;
+        TIFFClose(tif);
+    }
+    if (!ok)
+    {
+        std::remove(path.c_str());
+        s.Skipped("tiff", name, "arithmetic JPEG not written");
     }
 }
 
@@ -307,6 +353,25 @@ void WriteTiffSeeds(const Seeds& s)
             u.rowsPerStrip = 8;
             Write(s, u);
         }
+        // Kinds libtiff's RGBA conversion turns into pixels, in tiles and in
+        // separate planes.
+        TiffSpec u = Rgb("ycbcr-raw-2-tiled");
+        u.photometric = PHOTOMETRIC_YCBCR;
+        u.subsampling = 2;
+        u.tiled = true;
+        Write(s, u);
+        TiffSpec l = Rgb("lab8-tiled");
+        l.photometric = PHOTOMETRIC_CIELAB;
+        l.tiled = true;
+        Write(s, l);
+        TiffSpec a = Rgb("rgba8s-planar");
+        a.samples = 4;
+        a.extraSamples = 1;
+        a.format = SAMPLEFORMAT_INT;
+        a.planar = PLANARCONFIG_SEPARATE;
+        Write(s, a);
+        WriteArithmeticJpeg(s, "ycbcr-jpeg-arithmetic", false);
+        WriteArithmeticJpeg(s, "ycbcr-jpeg-arithmetic-tiled", true);
     }
     for (const Codec c : {Codec{"none", COMPRESSION_NONE}, {"ccittrle", COMPRESSION_CCITTRLE},
                           {"g3", COMPRESSION_CCITTFAX3}, {"g4", COMPRESSION_CCITTFAX4},

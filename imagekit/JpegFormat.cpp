@@ -215,21 +215,23 @@ GflError GuardedStart(Decoder* d)
     return GFL_NO_ERROR;
 }
 
+// Whether a single arithmetic-coded scan's data reached a marker (other than
+// a restart) with whole rows of blocks still to come: its decoder goes on
+// from made-up zeros, unwarned (a picture whose height was raised, or whose
+// data was cut at a marker). Refused, like the Huffman decoder's warning.
+bool ArithmeticDataEndedEarly(const jpeg_decompress_struct& c)
+{
+    const int marker = c.unread_marker;
+    return c.arith_code && !c.progressive_mode && marker != 0 && !(marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) &&
+           c.input_iMCU_row + 1 < c.total_iMCU_rows;
+}
+
 GflError GuardedReadRow(Decoder* d, uint8_t* row)
 {
     if (setjmp(d->err.jump))
         return d->err.code;
     JSAMPROW rows[1] = {row};
-    if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1)
-        return GFL_ERROR_FILE_READ;
-    // A single arithmetic-coded scan whose data reached a marker (other than
-    // a restart) with whole rows of blocks still to come goes on from
-    // made-up zeros: a picture whose height was raised, or whose data was
-    // cut at a marker. Refused, like the Huffman decoder's warning.
-    const jpeg_decompress_struct& c = d->cinfo;
-    const int marker = c.unread_marker;
-    if (c.arith_code && !c.progressive_mode && marker != 0 && !(marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) &&
-        c.input_iMCU_row + 1 < c.total_iMCU_rows)
+    if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1 || ArithmeticDataEndedEarly(d->cinfo))
         return GFL_ERROR_FILE_READ;
     return GFL_NO_ERROR;
 }
@@ -360,7 +362,7 @@ GflError GuardedCheck(StreamCheck* c, const uint8_t* tables, size_t tablesSize, 
     JSAMPARRAY row = cinfo->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                               cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
     while (cinfo->output_scanline < cinfo->output_height)
-        if (jpeg_read_scanlines(cinfo, row, 1) != 1)
+        if (jpeg_read_scanlines(cinfo, row, 1) != 1 || ArithmeticDataEndedEarly(*cinfo))
             return GFL_ERROR_FILE_READ;
     jpeg_finish_decompress(cinfo);
     return GFL_NO_ERROR;
@@ -619,6 +621,40 @@ bool JpegStreamIsWhole(const uint8_t* tables, size_t tablesSize, const uint8_t* 
 {
     StreamCheck check;
     return GuardedCheck(&check, tables, tablesSize, data, size) == GFL_NO_ERROR;
+}
+
+bool JpegMayCodeArithmetically(const uint8_t* data, size_t size)
+{
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)  // SOI
+        return true;
+    size_t at = 2;
+    for (;;)
+    {
+        // A marker, after any fill bytes; anything else is left to libjpeg.
+        if (at >= size || data[at] != 0xFF)
+            return true;
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return true;
+        const uint8_t marker = data[at++];
+        if (marker == 0)
+            return true;
+        // Frame headers: SOF0 to SOF15 but DHT (C4), JPG (C8) and DAC (CC);
+        // those from SOF9 on are arithmetic.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker >= 0xC9;
+        if (marker == 0xDA || marker == JPEG_EOI)
+            return true;
+        if (marker == 0x01 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7))
+            continue;  // no length
+        if (at + 2 > size)
+            return true;
+        const size_t length = size_t(data[at]) << 8 | data[at + 1];
+        if (length < 2)
+            return true;
+        at += length;
+    }
 }
 
 std::unique_ptr<PictureReader> MakeJpegReader(FILE* file, const ReaderOptions& options)

@@ -21,8 +21,14 @@ bool FindExifThumbnail(const uint8_t* block, size_t size, size_t* offset, size_t
 // tablesSize is not 0 (as TIFF keeps them), decodes with every block from its
 // own data: no libjpeg warning but those that say nothing of the pixels
 // (stray bytes between segments, say), and an end of data only after the
-// last block of a single Huffman-coded scan (a missing end marker). libjpeg's
-// standard error handling, which libtiff's JPEG codec uses, passes on only the
-// first warning of a stream; this check hears every one.
+// last block of a single Huffman-coded scan (a missing end marker), nor a
+// marker in a single arithmetic-coded scan with whole rows of blocks to come.
+// libjpeg's standard error handling, which libtiff's JPEG codec uses, passes
+// on only the first warning of a stream; this check hears every one.
 bool JpegStreamIsWhole(const uint8_t* tables, size_t tablesSize, const uint8_t* data, size_t size);
+
+// Whether the head of a JPEG stream (its first bytes are enough) has an
+// arithmetic-coded frame, or does not show its frame header before a scan or
+// its end: libjpeg's arithmetic decoder meets a marker in its data unwarned.
+bool JpegMayCodeArithmetically(const uint8_t* data, size_t size);
 }  // namespace imagekit

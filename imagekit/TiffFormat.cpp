@@ -1,15 +1,16 @@
 // TIFF through libtiff, on the kit's open FILE handle. libtiff reports errors
 // through return values; its messages are silenced, and of its warnings only
 // those saying that a strip's or tile's data ended early or does not match
-// the header count (they refuse the load); a strip or tile whose libjpeg
-// warns is checked whole.
+// the header count (they refuse the load); a JPEG strip or tile whose libjpeg
+// warns, or which is arithmetic-coded (its decoder does not warn of a cut),
+// is checked whole.
 //
 // Reading: grey (1 to 16 bits, float), RGB (8, 16 bits, float), palette
 // (1 to 8 bits) and CMYK (8, 16 bits) pictures, in strips or tiles, with
 // interleaved or separate planes, are decoded here; the first extra sample is
 // the alpha channel (premultiplied alpha is undone). Other kinds (CIE Lab,
-// YCbCr without JPEG coding, LogLuv...) go through libtiff's RGBA reader at
-// 8 bits.
+// YCbCr without JPEG coding, LogLuv...) go through libtiff's RGBA conversion
+// at 8 bits, each strip or tile decoded once.
 #include "imagekit/Bitmap.h"
 #include "imagekit/FormatTable.h"
 #include "imagekit/JpegFormat.h"
@@ -143,19 +144,26 @@ bool JpegSizeDiffers(TIFF* tif, const char* module, const char* format)
     });
 }
 
-// Whether the JPEG strip or tile libtiff is decoding, whose libjpeg has just
-// warned, holds its picture whole, read again from the file and checked by a
-// decoder that hears every warning. A warning while the table stream is read,
-// before any strip, is not checked: it fails the load.
-bool JpegStrileIsWhole(TIFF* tif)
+// Whether JPEG strip or tile `strile` holds its picture whole, read again
+// from the file and checked by a decoder that hears every warning.
+bool JpegStrileIsWhole(TIFF* tif, uint32_t strile)
 {
     const bool tiled = TIFFIsTiled(tif);
-    const uint32_t strile = tiled ? TIFFCurrentTile(tif) : TIFFCurrentStrip(tif);
     if (strile >= (tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif)))
         return false;
     const uint64_t fileSize = uint64_t(SizeProc(TIFFClientdata(tif)));
     const uint64_t offset = TIFFGetStrileOffset(tif, strile);
-    const uint64_t bytes = TIFFGetStrileByteCount(tif, strile);
+    uint64_t bytes = TIFFGetStrileByteCount(tif, strile);
+    // The decoder sees no more than libtiff reads: of a strip or tile over
+    // 1 MB, at most ten times its decoded size and 4 KB (TIFFFillStrip,
+    // TIFFFillTile). Checked whole, a strip padded past that (comment
+    // segments between scans) passed while libtiff decoded a cut one.
+    if (bytes > 1024 * 1024)
+    {
+        const uint64_t decoded = uint64_t(tiled ? TIFFTileSize(tif) : TIFFStripSize(tif));
+        if (decoded != 0 && (bytes - 4096) / 10 > decoded)
+            bytes = decoded * 10 + 4096;
+    }
     if (bytes == 0 || offset > fileSize || bytes > fileSize - offset)
         return false;
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(bytes)]);
@@ -172,6 +180,29 @@ bool JpegStrileIsWhole(TIFF* tif)
     return JpegStreamIsWhole(static_cast<const uint8_t*>(tables), tablesSize, data.get(), size_t(bytes));
 }
 
+// The same for the strip or tile libtiff is decoding, whose libjpeg has just
+// warned. A warning while the table stream is read, before any strip, is not
+// checked: it fails the load.
+bool CurrentJpegStrileIsWhole(TIFF* tif)
+{
+    return JpegStrileIsWhole(tif, TIFFIsTiled(tif) ? TIFFCurrentTile(tif) : TIFFCurrentStrip(tif));
+}
+
+// Whether JPEG strip or tile `strile` may be handed to libtiff. libjpeg's
+// arithmetic decoder meets a marker in its data without a word and goes on
+// from zeros, so a strip or tile coded that way (or whose head does not say
+// how it is coded) is checked whole first.
+bool JpegStrileMayDecode(TIFF* tif, uint32_t strile)
+{
+    uint8_t head[4096];
+    const uint64_t bytes = std::min<uint64_t>(sizeof(head), TIFFGetStrileByteCount(tif, strile));
+    const tmsize_t read = TIFFIsTiled(tif) ? TIFFReadRawTile(tif, strile, head, tmsize_t(bytes))
+                                           : TIFFReadRawStrip(tif, strile, head, tmsize_t(bytes));
+    if (read <= 0)
+        return true;  // libtiff fails it
+    return !JpegMayCodeArithmetically(head, size_t(read)) || JpegStrileIsWhole(tif, strile);
+}
+
 // Every other warning stays silent. Data that ended early or is not what the
 // header says is noted in the reader's flag, the handler's user data.
 int WarningHandler(TIFF* tif, void* dataEnded, const char* module, const char* format, va_list args)
@@ -181,7 +212,7 @@ int WarningHandler(TIFF* tif, void* dataEnded, const char* module, const char* f
         return 1;
     if (IsLibjpegWarning(module, format))
     {
-        *flag = !JpegStrileIsWhole(tif);
+        *flag = !CurrentJpegStrileIsWhole(tif);
     }
     else if (JpegSizeDiffers(tif, module, format))
     {
@@ -432,6 +463,7 @@ public:
             info.Ydpi = DotsPerInch(yres * f);
         }
         m_uncompressed = compression == COMPRESSION_NONE;
+        m_jpeg = compression == COMPRESSION_JPEG;
         return GFL_NO_ERROR;
     }
 
@@ -500,9 +532,14 @@ private:
         const uint64_t bytes = TIFFGetStrileByteCount(m_tif, strip);
         if (offset == 0 || bytes == 0 || offset > fileSize || bytes > fileSize - offset)
             return false;
+        if (!strileMayDecode(strip))
+            return false;
         m_checkedStrip = strip;
         return true;
     }
+
+    // Whether strip or tile `strile` may be handed to libtiff's decoder.
+    bool strileMayDecode(uint32_t strile) { return !m_jpeg || JpegStrileMayDecode(m_tif, strile); }
 
     // Uncompressed strips and tiles take a size known from the header: a
     // declared picture larger than the whole file is a forged or cut one,
@@ -635,35 +672,154 @@ private:
         return m_band.allocate(size_t(band));
     }
 
+    // libtiff's RGBA interface converts the kinds this reader does not decode
+    // itself. Its own readers, asked for a band of rows from the middle of a
+    // strip, decode the strip from its start again (a picture in one strip
+    // costs the square of its rows), and place a band from the middle of a
+    // subsampled YCbCr tile by the size of unsubsampled rows. So each strip
+    // or tile is decoded here once, whole, and converted by the RGBA image's
+    // own routine with the arguments libtiff's readers pass: bands of up to
+    // 64 rows out of a strip, a whole row of tiles at a time. Rows and
+    // columns come as stored, as from the native decoding: the Orientation
+    // tag is not applied.
     GflError startRgba()
     {
         char message[1024] = {};
         if (!TIFFRGBAImageBegin(&m_rgba, m_tif, 1, message))
             return GFL_ERROR_UNKNOWN_FORMAT;
         m_rgbaStarted = true;
-        m_rgba.req_orientation = ORIENTATION_TOPLEFT;
-        m_bandRows = std::min(64, height);
+        // Sizes from here on: the RGBA start may change what the codec
+        // gives (LogLuv at 8 bits).
+        const bool tiled = TIFFIsTiled(m_tif);
+        uint32_t blockWidth = uint32_t(width), blockRows = 0;
+        if (tiled)
+        {
+            TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &blockWidth);
+            TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &blockRows);
+            if (blockWidth == 0 || blockRows == 0 || blockWidth > 0x7FFFFFFF)
+                return GFL_ERROR_FILE_READ;
+        }
+        else
+        {
+            TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &blockRows);
+        }
+        m_blockWidth = int(blockWidth);
+        m_blockRows = int(std::min<uint32_t>(std::max<uint32_t>(blockRows, 1), uint32_t(height)));
+        m_bandRows = tiled ? m_blockRows : std::min(64, height);
+        // The planes libtiff's separate-plane readers take: one for grey,
+        // three for colour, then the alpha plane.
+        if (!m_rgba.isContig)
+        {
+            const uint16_t pm = m_rgba.photometric;
+            const bool grey = pm == PHOTOMETRIC_MINISWHITE || pm == PHOTOMETRIC_MINISBLACK || pm == PHOTOMETRIC_PALETTE;
+            m_colourPlanes = grey ? 1 : 3;
+            m_rgbaPlanes = m_colourPlanes + (m_rgba.alpha ? 1 : 0);
+            if (m_rgbaPlanes > m_spp)
+                return GFL_ERROR_FILE_READ;
+        }
+        const uint64_t plane = tiled ? TIFFTileSize64(m_tif) : TIFFStripSize64(m_tif);
+        if (plane == 0)
+            return GFL_ERROR_FILE_READ;
+        m_planeBytes = int64_t(std::min<uint64_t>(plane, uint64_t(kMaxPixelBytes)));
         const int64_t raster = RecordProduct(RecordProduct(width, m_bandRows), 4);
-        // libtiff decodes a whole strip or tile (of each plane) into buffers
-        // of its own.
-        const int64_t block = TIFFIsTiled(m_tif) ? int64_t(TIFFTileSize64(m_tif)) : int64_t(TIFFStripSize64(m_tif));
-        const int64_t planes = m_planar == PLANARCONFIG_SEPARATE ? layout.channels : 1;
-        if (raster < 0 || !thumbnailHolds(raster + block * planes))
+        const int64_t block = RecordProduct(m_planeBytes, m_rgbaPlanes);
+        if (raster < 0 || block < 0 || !thumbnailHolds(raster + block))
             return GFL_ERROR_NO_MEMORY;
+        if (const GflError e = m_block.allocate(size_t(block)))
+            return e;
         return m_raster.allocate(size_t(width) * size_t(m_bandRows));
+    }
+
+    // Decodes the strip or tile that holds pixel (x, y), of every plane read,
+    // into m_block: false when its data does not give the `bytes` asked.
+    bool decodeBlock(uint32_t x, uint32_t y, int64_t bytes)
+    {
+        const bool tiled = TIFFIsTiled(m_tif);
+        for (int p = 0; p < m_rgbaPlanes; ++p)
+        {
+            const uint16_t sample = uint16_t(p < m_colourPlanes ? p : m_colourPlanes);
+            uint8_t* const out = m_block.data() + size_t(p) * size_t(m_planeBytes);
+            const uint32_t strile =
+                tiled ? TIFFComputeTile(m_tif, x, y, 0, sample) : TIFFComputeStrip(m_tif, y, sample);
+            if (!strileMayDecode(strile))
+                return false;
+            const tmsize_t got = tiled ? TIFFReadEncodedTile(m_tif, strile, out, tmsize_t(m_planeBytes))
+                                       : TIFFReadEncodedStrip(m_tif, strile, out, tmsize_t(m_planeBytes));
+            if (got != tmsize_t(bytes) || m_dataEnded)
+                return false;
+        }
+        return true;
+    }
+
+    // The RGBA image's conversion of `rows` rows `columns` wide from `pos`
+    // in each plane of m_block into m_raster at column x; the rest of each
+    // of the block's rows (fromSkew pixels) is passed over.
+    void putBlock(int x, int columns, int rows, int fromSkew, size_t pos)
+    {
+        uint32_t* const out = m_raster.data() + x;
+        const int32_t toSkew = int32_t(width - columns);
+        uint8_t* const p0 = m_block.data() + pos;
+        if (m_rgba.isContig)
+        {
+            m_rgba.put.contig(&m_rgba, out, uint32_t(x), 0, uint32_t(columns), uint32_t(rows), fromSkew, toSkew, p0);
+            return;
+        }
+        const size_t plane = size_t(m_planeBytes);
+        uint8_t* const p1 = m_colourPlanes > 1 ? p0 + plane : p0;
+        uint8_t* const p2 = m_colourPlanes > 1 ? p0 + 2 * plane : p0;
+        uint8_t* const pa = m_rgba.alpha ? p0 + size_t(m_colourPlanes) * plane : nullptr;
+        m_rgba.put.separate(&m_rgba, out, uint32_t(x), 0, uint32_t(columns), uint32_t(rows), fromSkew, toSkew, p0,
+                            p1, p2, pa);
+    }
+
+    // Converts the band of rows that holds m_row into m_raster.
+    GflError loadRgbaBand()
+    {
+        if (m_row >= m_bandStart && m_row < m_bandStart + m_bandCount)
+            return GFL_NO_ERROR;
+        const int blockStart = m_row / m_blockRows * m_blockRows;
+        const int blockCount = std::min(m_blockRows, height - blockStart);
+        if (TIFFIsTiled(m_tif))
+        {
+            // Every tile whole, its rows cut at the picture's edges.
+            const int64_t tileBytes = int64_t(TIFFTileSize64(m_tif));
+            for (int64_t x = 0; x < width; x += m_blockWidth)
+            {
+                if (!decodeBlock(uint32_t(x), uint32_t(blockStart), tileBytes))
+                    return GFL_ERROR_FILE_READ;
+                const int columns = int(std::min<int64_t>(m_blockWidth, width - x));
+                putBlock(int(x), columns, blockCount, m_blockWidth - columns, 0);
+            }
+            m_bandStart = blockStart;
+            m_bandCount = blockCount;
+            return GFL_NO_ERROR;
+        }
+        const int strip = m_row / m_blockRows;
+        if (strip != m_rgbaStrip)
+        {
+            m_rgbaStrip = -1;
+            // Every row of the strip (subsampled YCbCr in whole blocks).
+            const int64_t bytes = int64_t(TIFFVStripSize64(m_tif, uint32_t(blockCount)));
+            if (bytes <= 0 || bytes > m_planeBytes || !decodeBlock(0, uint32_t(blockStart), bytes))
+                return GFL_ERROR_FILE_READ;
+            m_rgbaStrip = strip;
+        }
+        // Bands start 64 rows apart in the strip, on whole rows of any
+        // subsampled YCbCr blocks, whose bytes start where the rows above end.
+        const int inStrip = (m_row - blockStart) / m_bandRows * m_bandRows;
+        const size_t pos = inStrip == 0 ? 0 : size_t(TIFFVStripSize64(m_tif, uint32_t(inStrip)));
+        if (pos == 0 && inStrip != 0)
+            return GFL_ERROR_FILE_READ;
+        m_bandStart = blockStart + inStrip;
+        m_bandCount = std::min(m_bandRows, blockCount - inStrip);
+        putBlock(0, width, m_bandCount, 0, pos);
+        return GFL_NO_ERROR;
     }
 
     GflError rgbaRow(uint8_t* row)
     {
-        if (m_row < m_bandStart || m_row >= m_bandStart + m_bandCount)
-        {
-            m_bandStart = m_row;
-            m_bandCount = std::min(m_bandRows, height - m_row);
-            m_rgba.row_offset = m_row;
-            m_rgba.col_offset = 0;
-            if (!TIFFRGBAImageGet(&m_rgba, m_raster.data(), uint32_t(width), uint32_t(m_bandCount)) || m_dataEnded)
-                return GFL_ERROR_FILE_READ;
-        }
+        if (const GflError e = loadRgbaBand())
+            return e;
         const uint32_t* p = m_raster.data() + size_t(m_row - m_bandStart) * size_t(width);
         const int channels = layout.channels;
         for (int x = 0; x < width; ++x, row += channels)
@@ -704,7 +860,8 @@ private:
             for (int p = 0; p < usedPlanes(); ++p)
             {
                 const uint32_t strip = TIFFComputeStrip(m_tif, uint32_t(m_bandStart), uint16_t(p));
-                if (TIFFReadEncodedStrip(m_tif, strip, m_band.data() + size_t(p) * size_t(planeBytes), planeBytes) <
+                if (!strileMayDecode(strip) ||
+                    TIFFReadEncodedStrip(m_tif, strip, m_band.data() + size_t(p) * size_t(planeBytes), planeBytes) <
                         planeBytes ||
                     m_dataEnded)
                     return GFL_ERROR_FILE_READ;
@@ -772,7 +929,8 @@ private:
             for (int x0 = 0; x0 < width; x0 += m_tileWidth)
             {
                 const uint32_t tile = TIFFComputeTile(m_tif, uint32_t(x0), uint32_t(m_bandStart), 0, uint16_t(p));
-                if (TIFFReadEncodedTile(m_tif, tile, m_tile.data(), tmsize_t(m_tile.size())) < 0 || m_dataEnded)
+                if (!strileMayDecode(tile) ||
+                    TIFFReadEncodedTile(m_tif, tile, m_tile.data(), tmsize_t(m_tile.size())) < 0 || m_dataEnded)
                     return GFL_ERROR_FILE_READ;
                 const int pixels = std::min(m_tileWidth, width - x0);
                 for (int r = 0; r < m_bandCount; ++r)
@@ -904,6 +1062,7 @@ private:
     uint64_t m_fileSize = 0;  // taken once by start()
     bool m_dataEnded = false;  // data ended early or does not match the header (set by WarningHandler)
     bool m_uncompressed = false;
+    bool m_jpeg = false;  // new-style JPEG strips or tiles
     uint16_t m_photometric = PHOTOMETRIC_MINISBLACK;
     int m_alpha = -1;
     bool m_assocAlpha = false;
@@ -924,7 +1083,14 @@ private:
     int m_row = 0;
     TIFFRGBAImage m_rgba = {};
     bool m_rgbaStarted = false;
-    ZeroedBlock<uint32_t> m_raster;
+    ZeroedBlock<uint32_t> m_raster;  // a band of RGBA rows
+    ZeroedBlock<uint8_t> m_block;    // a strip or tile of every plane read, decoded
+    int64_t m_planeBytes = 0;        // a strip or tile of one plane (the largest)
+    int m_blockWidth = 0;
+    int m_blockRows = 0;
+    int m_rgbaStrip = -1;  // the strip m_block holds
+    int m_rgbaPlanes = 1;
+    int m_colourPlanes = 1;
 };
 
 template <> uint8_t TiffReader::Full<uint8_t>()

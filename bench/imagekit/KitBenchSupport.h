@@ -1,6 +1,6 @@
 // What the kit's benchmarks share: a smooth 8-bit RGB picture, the timed
-// loop of a float load at the file's own depth, and libvips's thumbnail as an
-// anchor.
+// loop of a float load at the file's own depth, and libvips's thumbnail and
+// whole load as anchors.
 #pragma once
 
 #include "imagekit/Bitmap.h"
@@ -59,12 +59,12 @@ inline bool StartVips(benchmark::State& state)
     return started;
 }
 
-// libvips's 96-pixel thumbnail of the file, its pixels made; false (the run
-// skipped) when it fails.
-inline bool VipsThumbnail(benchmark::State& state, const std::string& path)
+// libvips's thumbnail of the file in a box of size x size, its pixels
+// made; false (the run skipped) when it fails.
+inline bool VipsThumbnail(benchmark::State& state, const std::string& path, int size = 96)
 {
     VipsImage* thumb = nullptr;
-    if (vips_thumbnail(path.c_str(), &thumb, 96, nullptr) != 0)
+    if (vips_thumbnail(path.c_str(), &thumb, size, nullptr) != 0)
     {
         state.SkipWithError("vips thumbnail failed");
         return false;
@@ -73,6 +73,24 @@ inline bool VipsThumbnail(benchmark::State& state, const std::string& path)
     benchmark::DoNotOptimize(vips_image_get_width(pixels));
     g_object_unref(pixels);
     g_object_unref(thumb);
+    return true;
+}
+
+// libvips's whole load of the file into memory; false (the run skipped)
+// when it fails.
+inline bool VipsLoad(benchmark::State& state, const std::string& path)
+{
+    VipsImage* image = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    VipsImage* pixels = image ? vips_image_copy_memory(image) : nullptr;
+    if (image)
+        g_object_unref(image);
+    if (!pixels)
+    {
+        state.SkipWithError("vips load failed");
+        return false;
+    }
+    benchmark::DoNotOptimize(vips_image_get_width(pixels));
+    g_object_unref(pixels);
     return true;
 }
 #endif

@@ -143,6 +143,7 @@ bool WriteJpegTiff(const std::string& path, int width, int height, bool tiled, i
             tiled ? TIFFWriteRawTile(tif, uint32_t(i), data, size) : TIFFWriteRawStrip(tif, uint32_t(i), data, size);
         ok = written == size;
     }
+    ok = ok && TIFFFlush(tif) == 1;
     TIFFClose(tif);
     return ok;
 }
@@ -328,6 +329,102 @@ TEST(TiffJpeg, StripsAndTilesLoadOnlyWithTheirWholeData)
             }
             EXPECT_EQ(Thumbnail(path, 40), c.code);
             EXPECT_EQ(ProbeThumbnail(path), c.code);
+        }
+    }
+}
+
+// libtiff reads of a strip or tile over 1 MB at most ten times its decoded
+// size and 4 KB; its JPEG decoder meets the end there and warns. A
+// progressive stream whose second scan lies past that, behind comment
+// segments, is refused (its whole data, checked, holds every scan); behind
+// 64 KB of them, with stray bytes to warn of, it loads with libtiff's pixels.
+// Strips of 64 x 128 pixels, tiles of 128 x 128, the second one changed.
+TEST(TiffJpeg, StripsAndTilesLoadOnlyWhatLibtiffReads)
+{
+    const Coding plain, progressive{true};
+    const auto folder = TempFolder();
+    const std::string path = (folder / "padded.tif").string();
+    for (const bool tiled : {false, true})
+    {
+        const int block = 128, width = tiled ? 256 : 64, height = 256;
+        const int across = tiled ? width / block : 1, count = across * height / block;
+        for (const bool pastLimit : {false, true})
+        {
+            SCOPED_TRACE(std::string(tiled ? "tiles" : "strips") + (pastLimit ? ", past the limit" : ", 64 KB"));
+            std::vector<std::vector<uint8_t>> streams;
+            for (int i = 0; i < count; ++i)
+                streams.push_back(EncodeJpeg(i % across * block, i / across * block, tiled ? block : width, block,
+                                             i == 1 ? progressive : plain));
+            std::vector<uint8_t>& changed = streams[1];
+            std::vector<uint8_t> comments;
+            for (int k = pastLimit ? 17 : 1; k > 0; --k)
+            {
+                comments.insert(comments.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+                comments.resize(comments.size() + 65533, uint8_t('c'));
+            }
+            changed.insert(changed.begin() + std::ptrdiff_t(SecondScanMarker(changed)), comments.begin(),
+                           comments.end());
+            if (!pastLimit)
+                changed.insert(changed.begin() + std::ptrdiff_t(FirstScanMarker(changed)), {0x12, 0x34});
+            ASSERT_TRUE(WriteJpegTiff(path, width, height, tiled, block, streams));
+
+            const GflError code = pastLimit ? GFL_ERROR_FILE_READ : GFL_NO_ERROR;
+            BitmapPtr picture;
+            EXPECT_EQ(Whole(path, &picture), code);
+            if (picture && !pastLimit)
+            {
+                EXPECT_TRUE(SameAsLibtiff(*picture, LibtiffPixels(path)));
+            }
+            EXPECT_EQ(Thumbnail(path, 40), code);
+            EXPECT_EQ(ProbeThumbnail(path), code);
+        }
+    }
+}
+
+// libjpeg's arithmetic decoder meets a marker in its data without a warning
+// and goes on from zeros. Strips of 64 x 64 pixels and tiles of 64 x 64
+// (four rows of blocks), all arithmetic-coded: intact, they load with
+// libtiff's pixels; with the second one's data cut 40 % into its scan and
+// its end marker kept, they are refused, whether or not libjpeg warns of
+// something else (stray bytes before its scan).
+TEST(TiffJpeg, ArithmeticStripsAndTilesLoadOnlyWithTheirWholeData)
+{
+    const Coding arithmetic{false, true};
+    const auto folder = TempFolder();
+    const std::string path = (folder / "arithmetic.tif").string();
+    for (const bool tiled : {false, true})
+    {
+        const int block = 64, width = tiled ? 128 : 64, height = 128;
+        const int across = width / block, count = across * height / block;
+        std::vector<std::vector<uint8_t>> intact;
+        for (int i = 0; i < count; ++i)
+            intact.push_back(EncodeJpeg(i % across * block, i / across * block, block, block, arithmetic));
+        for (const int variant : {0, 1, 2})
+        {
+            const bool cut = variant > 0, strayBytes = variant == 2;
+            SCOPED_TRACE(std::string(tiled ? "tiles" : "strips") + (cut ? ", cut" : "") +
+                         (strayBytes ? ", stray bytes" : ""));
+            std::vector<std::vector<uint8_t>> streams = intact;
+            std::vector<uint8_t>& changed = streams[1];
+            if (cut)
+            {
+                const size_t scan = ScanStart(changed), end = changed.size() - 2;
+                const auto from = changed.begin() + std::ptrdiff_t(scan + (end - scan) * 2 / 5);
+                changed.erase(from, changed.begin() + std::ptrdiff_t(end));
+            }
+            if (strayBytes)
+                changed.insert(changed.begin() + std::ptrdiff_t(FirstScanMarker(changed)), {0x12, 0x34});
+            ASSERT_TRUE(WriteJpegTiff(path, width, height, tiled, block, streams));
+
+            const GflError code = cut ? GFL_ERROR_FILE_READ : GFL_NO_ERROR;
+            BitmapPtr picture;
+            EXPECT_EQ(Whole(path, &picture), code);
+            if (picture && !cut)
+            {
+                EXPECT_TRUE(SameAsLibtiff(*picture, LibtiffPixels(path)));
+            }
+            EXPECT_EQ(Thumbnail(path, 40), code);
+            EXPECT_EQ(ProbeThumbnail(path), code);
         }
     }
 }
