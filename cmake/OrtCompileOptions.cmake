@@ -17,14 +17,22 @@ if(ORT_SANITIZE)
 endif()
 # The fuzz tree: every layer instrumented for coverage and checked by
 # AddressSanitizer and UndefinedBehaviorSanitizer; only the fuzz targets link
-# libFuzzer's driver (fuzz/CMakeLists.txt).
+# libFuzzer's driver (fuzz/CMakeLists.txt). The heap fuzz tree (ORT_FUZZ_HEAP)
+# leaves AddressSanitizer out: its target fills the C library's heap, which
+# AddressSanitizer's allocator replaces (UndefinedBehaviorSanitizer's runtime
+# keeps it).
 if(ORT_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT CMAKE_C_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "ORT_BUILD_FUZZ needs clang (CC=clang-14 CXX=clang++-14)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+  if(ORT_FUZZ_HEAP)
+    set(ort_fuzz_sanitizers undefined)
+  else()
+    set(ort_fuzz_sanitizers address,undefined)
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,${ort_fuzz_sanitizers} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer -g)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=${ort_fuzz_sanitizers})
   # The kit's size limits scaled down (imagekit/ImageKit.h), pixel loops
   # inside readers without coverage (imagekit/PixelLoop.h).
   add_compile_definitions(ORT_FUZZ_TREE)

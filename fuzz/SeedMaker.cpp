@@ -8,9 +8,14 @@
 
 namespace seeds
 {
+std::string Seeds::Folder(const std::string& family) const
+{
+    return (std::filesystem::path(m_root) / family).string();
+}
+
 std::string Seeds::Path(const std::string& family, const std::string& name) const
 {
-    const std::filesystem::path dir = std::filesystem::path(m_root) / family;
+    const std::filesystem::path dir = Folder(family);
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }
@@ -24,6 +29,13 @@ void Seeds::Write(const std::string& family, const std::string& name, const Byte
 void Seeds::Skipped(const std::string& family, const std::string& name, const std::string& why) const
 {
     std::fprintf(stderr, "fuzz_seeds: %s/%s not written: %s\n", family.c_str(), name.c_str(), why.c_str());
+}
+
+void WritePictureSeeds(const Seeds& s)
+{
+    for (auto write : {WriteTiffSeeds, WriteExrSeeds, WriteJpegSeeds, WritePngSeeds, WritePsdSeeds, WriteHdrSeeds,
+                       WriteRawSeeds})
+        write(s);
 }
 
 Bytes Pattern(size_t count, uint32_t seed)

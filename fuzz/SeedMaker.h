@@ -15,6 +15,8 @@ class Seeds
 {
 public:
     explicit Seeds(std::string root) : m_root(std::move(root)) {}
+    // A family's folder, whether written yet or not.
+    std::string Folder(const std::string& family) const;
     // The path of a new seed, its family's folder made.
     std::string Path(const std::string& family, const std::string& name) const;
     void Write(const std::string& family, const std::string& name, const Bytes& bytes) const;
@@ -40,6 +42,8 @@ Bytes SmallJpeg(int width, int height, int components, bool arithmetic = false);
 // directory holding a JPEG thumbnail of that size.
 Bytes ExifTiff(const std::string& maker, int thumbnailWidth, int thumbnailHeight, bool bigEndian);
 
+// Every picture format family's seeds (the writers below from TIFF to raw).
+void WritePictureSeeds(const Seeds& s);
 void WriteTiffSeeds(const Seeds& s);
 void WriteExrSeeds(const Seeds& s);
 void WriteJpegSeeds(const Seeds& s);
@@ -51,4 +55,7 @@ void WriteExifSeeds(const Seeds& s);
 void WriteDatabaseSeeds(const Seeds& s);
 void WriteProjectSeeds(const Seeds& s);
 void WriteSwfSeeds(const Seeds& s);
+// After the picture families' seeds: the heap target's, made of them and of
+// the picture families' findings.
+void WriteHeapSeeds(const Seeds& s);
 }  // namespace seeds

@@ -17,9 +17,8 @@ int main(int argc, char** argv)
     fuzz::StartQt();
     std::filesystem::remove_all(argv[1]);
     const seeds::Seeds s(argv[1]);
-    for (auto write : {seeds::WriteTiffSeeds, seeds::WriteExrSeeds, seeds::WriteJpegSeeds, seeds::WritePngSeeds,
-                       seeds::WritePsdSeeds, seeds::WriteHdrSeeds, seeds::WriteRawSeeds, seeds::WriteExifSeeds,
-                       seeds::WriteDatabaseSeeds, seeds::WriteProjectSeeds, seeds::WriteSwfSeeds})
+    for (auto write : {seeds::WritePictureSeeds, seeds::WriteExifSeeds, seeds::WriteDatabaseSeeds,
+                       seeds::WriteProjectSeeds, seeds::WriteSwfSeeds, seeds::WriteHeapSeeds})
         write(s);
     size_t files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1]))

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing of every reader of outside bytes (libFuzzer, not
 # part of the test suite): builds the fuzz tree build/fuzz with clang-14
-# (every layer under AddressSanitizer and UndefinedBehaviorSanitizer), writes
-# the seeds, and runs each target for the given time, several at once.
+# (every layer under AddressSanitizer and UndefinedBehaviorSanitizer) and the
+# heap fuzz tree build/fuzz-heap (the same without AddressSanitizer, for
+# fuzz_heap, which fills the C library's heap), writes the seeds, and runs
+# each target for the given time, several at once.
 #   scripts/fuzz.sh [-j <targets at once>] [seconds-per-target] [targets...]
 # Targets are named fuzz_<family>[_<entry>] (fuzz/families.txt); without
 # names every one runs (default 180 s each, half the cores at once). Every
@@ -31,7 +33,9 @@ root=$PWD
 # 22 times (0.94 s against 0.14 s; 0.79 s against 0.04 s). The largest
 # picture the scaled limits let an input hold takes about 2 s an input, so 5 s
 # leaves a margin of 2.5 and stands for 0.2 to 0.8 s of Release work: a
-# timeout is a fault. Every seed and finding replays within 1 s.
+# timeout is a fault. Every seed and finding replays within 1 s. The heap
+# target runs without AddressSanitizer, whose allocator enforces
+# -malloc_limit_mb: only -rss_limit_mb holds it.
 limits=(-rss_limit_mb=1536 -malloc_limit_mb=1536 -timeout=5)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -56,17 +60,31 @@ main() {
   shift $(( $# > 0 ? 1 : 0 ))
 
   tree=build/fuzz
+  heap_tree=build/fuzz-heap
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORT_BUILD_FUZZ=ON \
-    -DORT_BUILD_TESTS=OFF -DORT_BUILD_BENCH=OFF -DORT_BUILD_GUI=OFF "${launcher[@]}" >/dev/null
-  cmake --build "$tree" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz-targets fuzz_seeds
+  for t in "$tree" "$heap_tree"; do
+    heap=OFF
+    [ "$t" = "$heap_tree" ] && heap=ON
+    CC=clang-14 CXX=clang++-14 cmake -S . -B "$t" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORT_BUILD_FUZZ=ON \
+      -DORT_FUZZ_HEAP=$heap -DORT_BUILD_TESTS=OFF -DORT_BUILD_BENCH=OFF -DORT_BUILD_GUI=OFF "${launcher[@]}" >/dev/null
+    cmake --build "$t" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz-targets fuzz_seeds
+  done
+  # One seed folder for both trees (the seed maker writes every family's).
   seeds=$tree/fuzz/seeds
   TZ=UTC LC_ALL=C.UTF-8 "$tree/fuzz/fuzz_seeds" "$seeds"
 
+  # A target's binary, in whichever tree builds it.
+  binary() {
+    local t
+    for t in "$tree" "$heap_tree"; do
+      [ -x "$t/fuzz/$1" ] && { echo "$t/fuzz/$1"; return; }
+    done
+  }
+
   targets=("$@")
   if [ ${#targets[@]} -eq 0 ]; then
-    for f in "$tree"/fuzz/fuzz_*; do
+    for f in "$tree"/fuzz/fuzz_* "$heap_tree"/fuzz/fuzz_*; do
       name=$(basename "$f")
       [ "$name" = fuzz_seeds ] || targets+=("$name")
     done
@@ -83,9 +101,9 @@ main() {
 
   # One target: its growing corpus and artifacts under build/fuzz/runs/<target>,
   # seeds and findings read beside it; fork mode goes on after a finding.
-  # Inputs of a picture family grow to 64 KB (or its largest seed or
-  # finding): libFuzzer would stop near the largest seed, a few KB, and
-  # forged files that cost much are often tens of KB.
+  # Inputs of a picture family (and the heap target's) grow to 64 KB (or its
+  # largest seed or finding): libFuzzer would stop near the largest seed, a
+  # few KB, and forged files that cost much are often tens of KB.
   run() {
     local target=$1 family=${1#fuzz_}
     family=${family%%_*}
@@ -94,13 +112,13 @@ main() {
     [ -f "fuzz/dict/$family.dict" ] && dict=(-dict="fuzz/dict/$family.dict")
     local inputs=("$seeds/$family")
     [ -d "fuzz/findings/$family" ] && inputs+=("fuzz/findings/$family")
-    if [ -n "$(format "$family")" ]; then
+    if [ -n "$(format "$family")" ] || [ "$family" = heap ]; then
       local largest
       largest=$(find "${inputs[@]}" -type f -printf '%s\n' | sort -n | tail -1)
       length=(-max_len=$(( ${largest:-0} > 65536 ? largest : 65536 )))
     fi
     TMPDIR="$root/$work/tmp" TZ=UTC LC_ALL=C.UTF-8 OMP_NUM_THREADS=1 \
-      "$tree/fuzz/$target" "${limits[@]}" "${length[@]}" -max_total_time="$seconds" -fork=1 \
+      "$(binary "$target")" "${limits[@]}" "${length[@]}" -max_total_time="$seconds" -fork=1 \
         -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" "${inputs[@]}" >"$work/log" 2>&1 || true
   }
@@ -108,7 +126,7 @@ main() {
   echo "fuzz: ${#targets[@]} targets, $seconds s each, $jobs at once"
   running=0
   for t in "${targets[@]}"; do
-    [ -x "$tree/fuzz/$t" ] || { echo "fuzz: no target $t" >&2; exit 2; }
+    [ -n "$(binary "$t")" ] || { echo "fuzz: no target $t" >&2; exit 2; }
     rm -rf "$tree/runs/$t/artifacts"
     run "$t" &
     running=$((running + 1))

@@ -2,7 +2,8 @@
 # Installs what is needed, builds, and runs the whole test suite: the release
 # build (every test), the sanitizer build (AddressSanitizer and
 # UndefinedBehaviorSanitizer, the tests without a GUI), the ThreadSanitizer
-# build of the tests labelled threads, and the fuzz tree (clang-14), whose
+# build of the tests labelled threads, and the fuzz trees (clang-14: the
+# sanitizers' and the heap target's, on the C library's allocator), whose
 # targets each run once over their seeds and findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,5 +26,10 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=
   -DORT_BUILD_TESTS=OFF -DORT_BUILD_BENCH=OFF -DORT_BUILD_GUI=OFF
 cmake --build build/fuzz -j "$jobs" --target fuzz-targets fuzz_seeds
 ctest --test-dir build/fuzz --output-on-failure --no-tests=error -j "$jobs" -L fuzz
+
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz-heap -G Ninja -DCMAKE_BUILD_TYPE=Release -DORT_BUILD_FUZZ=ON \
+  -DORT_FUZZ_HEAP=ON -DORT_BUILD_TESTS=OFF -DORT_BUILD_BENCH=OFF -DORT_BUILD_GUI=OFF
+cmake --build build/fuzz-heap -j "$jobs" --target fuzz-targets fuzz_seeds
+ctest --test-dir build/fuzz-heap --output-on-failure --no-tests=error -j "$jobs" -L fuzz
 
 echo "test.sh: all tests passed"
