@@ -88,8 +88,11 @@ public:
     bool losslessFramesFit()
     {
         libraw_decoder_info_t decoder{};
-        if (get_decoder_info(&decoder) != LIBRAW_SUCCESS || !decoder.decoder_name ||
-            std::strcmp(decoder.decoder_name, "lossless_dng_load_raw()") != 0)
+        if (get_decoder_info(&decoder) != LIBRAW_SUCCESS || !decoder.decoder_name)
+            return true;
+        if (std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") == 0)
+            return losslessFrameFits();
+        if (std::strcmp(decoder.decoder_name, "lossless_dng_load_raw()") != 0)
             return true;
         LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
         const unpacker_data_t& u = libraw_internal_data.unpacker_data;
@@ -118,7 +121,203 @@ public:
         return true;
     }
 
+    // LibRaw's loader of other cameras' lossless JPEG (Canon's CR2, Kodak's)
+    // decodes the one frame at the data's start into the sensor's rows one
+    // after the other (or through Canon's slices of columns), and returns
+    // without a word where it cannot start the frame: what the frame does not
+    // reach keeps what the buffer held. So the frame must be one it starts,
+    // lossless, and hold exactly the sensor's samples, its slices filling
+    // the sensor's width and a frame of rows taken in two fields (the odd
+    // ones from the bottom up) a frame row a sensor row. (LibRaw's one
+    // camera of 3984 columns moves every sample two places back, leaving the
+    // last two of the bottom row, which the picture leaves out, unwritten.)
+    bool losslessFrameFits()
+    {
+        const unpacker_data_t& u = libraw_internal_data.unpacker_data;
+        LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
+        const uint64_t rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
+        Frame f;
+        if (!in || !readFrame(u.data_offset, in->size(), &f) || f.algorithm != 0xC3 || f.bits < 1 || f.bits > 16 ||
+            !f.firstTable || f.components < 1 || f.components > 6)
+            return false;
+        if (f.rows * f.columns * f.components != rawWidth * rawHeight)
+            return false;
+        if (u.cr2_slice[0] &&
+            (u.cr2_slice[1] == 0 || uint64_t(u.cr2_slice[0]) * u.cr2_slice[1] + u.cr2_slice[2] != rawWidth))
+            return false;
+        if ((u.load_flags & 1) &&
+            (f.columns * f.components != rawWidth || imgdata.sizes.height != rawHeight))
+            return false;
+        return true;
+    }
+
+    // LibRaw's TIFF parser makes the sensor's colour pattern from a
+    // CFAPattern tag (33422, or Kodak's 64777) and a CFAPlaneColor tag
+    // (50710) through a pattern and a table it keeps in locals it never
+    // clears: a plane colour tag without a pattern read before it in its
+    // directory, a pattern cut by the end of the file, or a pattern colour
+    // that no plane colour names takes what the stack held there (left by
+    // earlier calls, from heap bytes). Walks the directories it reads from
+    // the header (the chain and sub-directories, not makers' notes) as it
+    // does, before it decodes; false where it would read an unset entry.
+    bool coloursFromTags()
+    {
+        LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
+        uint8_t head[8];
+        if (!in || in->seek(0, SEEK_SET) != 0 || in->read(head, 1, 8) != 8 || head[0] != head[1] ||
+            (head[0] != 'I' && head[0] != 'M'))
+            return true;
+        TagWalk walk{in, head[0] == 'M', in->size()};
+        for (uint32_t next = walk.u32(head + 4); next != 0 && walk.directories < kDirectories;)
+        {
+            const Walked w = walkDirectory(walk, next, &next);
+            if (w == Walked::Unset)
+                return false;
+            if (w == Walked::Stop)
+                break;
+        }
+        return true;
+    }
+
 private:
+    // LibRaw's count of directories it reads, and of entries in one.
+    static constexpr int kDirectories = LIBRAW_IFD_MAXCOUNT;
+    static constexpr unsigned kEntries = 512;
+
+    enum class Walked
+    {
+        On,
+        Stop,   // LibRaw stops reading directories there
+        Unset,  // it would read an unset entry
+    };
+
+    struct TagWalk
+    {
+        LibRaw_abstract_datastream* in;
+        bool big;
+        int64_t size;
+        int directories = 0;
+        bool xtrans = false;  // a 6 x 6 pattern: no colour table made
+        uint32_t u16(const uint8_t* p) const { return big ? p[0] << 8 | p[1] : p[1] << 8 | p[0]; }
+        uint32_t u32(const uint8_t* p) const
+        {
+            return big ? uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]
+                       : uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+        }
+        // Up to n bytes at `at`; how many the file holds.
+        size_t bytes(int64_t at, uint8_t* out, size_t n) const
+        {
+            if (at < 0 || at >= size || in->seek(at, SEEK_SET) != 0)
+                return 0;
+            const int got = in->read(out, 1, size_t(std::min<int64_t>(int64_t(n), size - at)));
+            return got > 0 ? size_t(got) : 0;
+        }
+    };
+
+    // The directory at `at`, and the offset of the next one.
+    Walked walkDirectory(TagWalk& walk, uint32_t at, uint32_t* next)
+    {
+        *next = 0;
+        if (walk.directories++ >= kDirectories)
+            return Walked::Stop;
+        uint8_t b[12];
+        if (walk.bytes(at, b, 2) != 2)
+            return Walked::Stop;
+        const unsigned entries = walk.u16(b);
+        if (entries > kEntries)
+            return Walked::Stop;
+        // The pattern's colours as read (unset past `read`), the plane
+        // colours (LibRaw's defaults first), and the table's set entries.
+        uint8_t pattern[16] = {}, planes[4] = {0, 1, 2, 3};
+        unsigned period = 16, read = 0;
+        bool set[256] = {};
+        auto guess = [&](unsigned colours) {
+            for (unsigned c = 0; c < colours; ++c)
+                set[planes[c]] = true;
+            for (unsigned i = 0; i < 16; ++i)
+                if (i % period >= read || !set[pattern[i % period]])
+                    return false;
+            return true;
+        };
+        static const unsigned kUnit[19] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 2, 8, 8, 8, 8};
+        for (unsigned e = 0; e < entries; ++e)
+        {
+            const int64_t entry = int64_t(at) + 2 + 12 * int64_t(e);
+            if (walk.bytes(entry, b, 12) != 12)
+                return Walked::Stop;
+            const unsigned tag = walk.u16(b), type = walk.u16(b + 2);
+            const uint32_t count = walk.u32(b + 4);
+            const int64_t data =
+                uint64_t(count) * kUnit[type <= 18 ? type : 0] > 4 ? int64_t(walk.u32(b + 8)) : entry + 8;
+            uint8_t v[16];
+            switch (tag)
+            {
+            case 33421:  // CFARepeatPatternDim
+                if (walk.bytes(data, v, 4) == 4 && walk.u16(v) == 6 && walk.u16(v + 2) == 6)
+                    walk.xtrans = true;
+                break;
+            case 33422:  // CFAPattern
+                if (walk.xtrans)
+                    break;
+                [[fallthrough]];
+            case 64777:  // Kodak's
+            {
+                if (count == 36)
+                {
+                    walk.xtrans = true;
+                    break;
+                }
+                if (count == 0)
+                    break;
+                period = std::min<uint32_t>(count, 16);
+                read = unsigned(walk.bytes(data, pattern, period));
+                if (read < period)
+                    return Walked::Unset;
+                unsigned colours = 0, seen = 0;
+                for (unsigned i = 0; i < period && colours < 4; ++i)
+                    if (pattern[i] <= 31)
+                    {
+                        colours += !(seen & (1u << pattern[i]));
+                        seen |= 1u << pattern[i];
+                    }
+                if (seen == 070)
+                    std::memcpy(planes, "\003\004\005", 3);  // CMY
+                if (seen == 072)
+                    std::memcpy(planes, "\005\003\004\001", 4);  // GMCY
+                if (!guess(colours))
+                    return Walked::Unset;
+                break;
+            }
+            case 50710:  // CFAPlaneColor
+            {
+                if (walk.xtrans)
+                    break;
+                const unsigned colours = std::min<uint32_t>(count, 4);
+                walk.bytes(data, planes, colours);
+                if (!guess(colours))
+                    return Walked::Unset;
+                break;
+            }
+            case 330:  // SubIFDs
+                for (uint32_t i = 0; i < std::min<uint32_t>(count, 1000); ++i)
+                {
+                    uint32_t ignored = 0;
+                    if (walk.bytes(data + 4 * int64_t(i), v, 4) != 4)
+                        break;
+                    const Walked w = walkDirectory(walk, walk.u32(v), &ignored);
+                    if (w == Walked::Unset)
+                        return w;
+                    if (w == Walked::Stop)
+                        break;
+                }
+                break;
+            }
+        }
+        if (walk.bytes(int64_t(at) + 2 + 12 * int64_t(entries), b, 4) == 4)
+            *next = walk.u32(b);
+        return Walked::On;
+    }
+
     // What the loader takes from a lossless JPEG frame's header.
     struct Frame
     {
@@ -166,6 +365,15 @@ private:
                 f->rows = unsigned(data[1]) << 8 | data[2];
                 f->columns = unsigned(data[3]) << 8 | data[4];
                 f->components = data[5] + subsampled;
+                // Outside DNG, LibRaw takes a frame header of one component
+                // for a camera's that counts a byte short, and skips one.
+                if (length == 9 && imgdata.idata.dng_version == 0)
+                {
+                    uint8_t skipped = 0;
+                    if (at >= size || in->read(&skipped, 1, 1) != 1)
+                        return false;
+                    at += 1;
+                }
                 break;
             case 0xFFC4:
                 // Tables of classes 0 and 1, ids 0 to 3: 16 counts, then the codes.
@@ -452,7 +660,7 @@ private:
         o.gamm[0] = m_params.RawGamma;
         o.output_bps = m_bits;
         o.half_size = half ? 1 : 0;
-        if (!m_raw->losslessFramesFit())
+        if (!m_raw->losslessFramesFit() || !m_raw->coloursFromTags())
             return GFL_ERROR_FILE_READ;
         if (const GflError e = CodeOf(m_raw->unpack()))
             return e;

@@ -43,6 +43,9 @@ struct DngOptions
     // Three samples a pixel (LinearRaw, already demosaiced) instead of the
     // Bayer pattern; in lossless JPEG, three components of the tile's width.
     bool linearRaw = false;
+    // Without the DNG version tags: a camera's own TIFF-based raw file,
+    // which LibRaw reads by the camera's make.
+    bool dng = true;
     int tileWidth = 0;  // 0: strips, of 16 rows uncompressed, one in lossless JPEG
     int tileHeight = 0;
     // The bytes of a Leaf metadata tag (34310) in the first directory: text
@@ -94,8 +97,11 @@ inline void SetCameraTags(TIFF* tif, const DngOptions& o)
     TIFFSetField(tif, TIFFTAG_MODEL, "Canon EOS 5D");
     TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Canon EOS 5D");
     const uint8_t version[4] = {1, 4, 0, 0};
-    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, version);
+    if (o.dng)
+    {
+        TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
+        TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, version);
+    }
     const float matrix[9] = {0.6347f, -0.0479f, -0.0972f, -0.8297f, 1.5954f, 0.2480f, -0.1968f, 0.2131f, 0.7649f};
     TIFFSetField(tif, TIFFTAG_COLORMATRIX1, uint16_t(9), matrix);
     TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21));

@@ -409,6 +409,120 @@ TEST(Raw, LosslessJpegFramesOfAnotherKindOrShapeAreRefused)
     }
 }
 
+// Other cameras' raw files in lossless JPEG (Canon's, without DNG tags) hold
+// one frame for the whole sensor. LibRaw's loader returns without a word
+// where it cannot start the frame and leaves what the frame does not reach
+// as its buffer held it: such frames are refused (one of a single component
+// among them, whose header LibRaw reads a byte past outside DNG); whole
+// frames of two components develop alike, whatever the predictor.
+TEST(Raw, OtherCamerasLosslessJpegFramesHoldTheWholeSensor)
+{
+    dngwriter::DngOptions o;
+    o.rawWidth = 64;
+    o.rawHeight = 48;
+    o.previewWidth = 0;
+    o.orientation = 0;
+    o.dng = false;
+    o.rawCompression = COMPRESSION_JPEG;
+    const std::string path = (TempFolder() / "camera.cr2").string();
+    using Bytes = std::vector<uint8_t>;
+    o.jpegComponents = 1;
+    ASSERT_TRUE(dngwriter::WriteDng(path, o));
+    const Bytes oneComponent = ReadFile(path);
+    o.jpegComponents = 2;
+    o.jpegPredictor = 6;
+    ASSERT_TRUE(dngwriter::WriteDng(path, o));
+    BitmapPtr mixed = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(mixed);
+    o.jpegPredictor = 1;
+    ASSERT_TRUE(dngwriter::WriteDng(path, o));
+    BitmapPtr lossless = Load(path, GFL_LOAD_ORIGINAL_DEPTH);
+    ASSERT_TRUE(lossless);
+    EXPECT_TRUE(SamePixels(*mixed, *lossless));
+    EXPECT_NE(RawSample(*lossless, 0, 0, 0), RawSample(*lossless, 63, 47, 0));
+
+    const Bytes bytes = ReadFile(path);
+    auto marker = [&](uint8_t code) {
+        const uint8_t m[2] = {0xFF, code};
+        return size_t(std::search(bytes.begin(), bytes.end(), m, m + 2) - bytes.begin());
+    };
+    const size_t start = marker(0xD8), frame = marker(0xC3), table = marker(0xC4);
+    ASSERT_LT(frame + 10, bytes.size());
+    const struct
+    {
+        const char* name;
+        size_t at;
+        std::vector<uint8_t> put;
+    } cases[] = {
+        {"one component", 0, {}},
+        {"no start of image", start + 1, {0xD9}},
+        {"a row short", frame + 5, {0, 47}},
+        {"a column short", frame + 7, {0, 63}},
+        {"DCT frame", frame + 1, {0xC1}},
+        {"no first Huffman table", table + 4, {1}},
+        {"precision 0", frame + 4, {0}},
+    };
+    for (const auto& c : cases)
+    {
+        Bytes forged = c.at ? bytes : oneComponent;
+        std::copy(c.put.begin(), c.put.end(), forged.begin() + std::ptrdiff_t(c.at));
+        WriteFile(path, forged);
+        const GflLoadParams p = LoadParams();
+        GflBitmap* b = nullptr;
+        EXPECT_EQ(LoadBitmap(path.c_str(), &b, &p, nullptr), GFL_ERROR_FILE_READ) << c.name;
+        EXPECT_EQ(b, nullptr) << c.name;
+    }
+}
+
+// LibRaw makes the sensor's colour pattern from the CFAPattern and
+// CFAPlaneColor tags through a table and a pattern it never clears: plane
+// colours without a pattern before them, or a pattern colour no plane colour
+// names, would take what its stack held (found by loading twice over heaps
+// filled differently). Refused, in DNGs and in a camera's own files.
+TEST(Raw, ColourPatternsOfUnsetEntriesAreRefused)
+{
+    using Bytes = std::vector<uint8_t>;
+    const std::string path = (TempFolder() / "pattern.cr2").string();
+    for (const bool dng : {true, false})
+    {
+        dngwriter::DngOptions o;
+        o.rawWidth = 64;
+        o.rawHeight = 48;
+        o.previewWidth = 0;
+        o.orientation = 0;
+        o.dng = dng;
+        ASSERT_TRUE(dngwriter::WriteDng(path, o));
+        ASSERT_TRUE(Load(path)) << dng;
+        const Bytes bytes = ReadFile(path);
+        // The CFAPattern entry: tag 33422, 4 bytes, held in the entry.
+        const uint8_t entry[] = {0x8E, 0x82, 1, 0, 4, 0, 0, 0};
+        const size_t at = size_t(std::search(bytes.begin(), bytes.end(), entry, entry + 8) - bytes.begin());
+        ASSERT_LT(at + 12, bytes.size()) << dng;
+        const struct
+        {
+            const char* name;
+            size_t offset;
+            std::vector<uint8_t> put;
+        } cases[] = {
+            {"plane colours without a pattern", at, {0x8F, 0x82}},
+            {"a pattern colour the plane colours do not name", at + 8, {0, 1, 1, 3}},
+            {"a pattern colour past 31", at + 8, {0, 1, 40, 2}},
+        };
+        for (const auto& c : cases)
+        {
+            Bytes forged = bytes;
+            std::copy(c.put.begin(), c.put.end(), forged.begin() + std::ptrdiff_t(c.offset));
+            WriteFile(path, forged);
+            const GflLoadParams p = LoadParams();
+            GflBitmap* b = nullptr;
+            EXPECT_EQ(LoadBitmap(path.c_str(), &b, &p, nullptr), GFL_ERROR_FILE_READ) << c.name << " " << dng;
+            EXPECT_EQ(b, nullptr);
+            EXPECT_EQ(LoadThumbnail(path.c_str(), 32, 32, &b, &p, nullptr), GFL_ERROR_FILE_READ) << c.name;
+            EXPECT_EQ(b, nullptr);
+        }
+    }
+}
+
 // LibRaw reads the numbers of Leaf's text records through the kit's stream:
 // a rotation angle turns the development, however the number is spelled.
 TEST(Raw, LeafTextRecordsReachLibRawThroughTheStream)
