@@ -15,6 +15,17 @@ using namespace kittest;
 
 namespace
 {
+// A 64 x 48 sensor without a preview or an Orientation tag.
+dngwriter::DngOptions SmallSensor()
+{
+    dngwriter::DngOptions o;
+    o.rawWidth = 64;
+    o.rawHeight = 48;
+    o.previewWidth = 0;
+    o.orientation = 0;
+    return o;
+}
+
 std::string Dng(const std::string& name, int orientation)
 {
     const std::string path = (TempFolder() / name).string();
@@ -138,11 +149,7 @@ TEST(Raw, UprightDngServesItsPreviewOnlyWhenAllowed)
 // develops to the pixels of uncompressed strips.
 TEST(Raw, LosslessJpegStripsAndTilesDevelopAsUncompressedStrips)
 {
-    dngwriter::DngOptions o;
-    o.rawWidth = 64;
-    o.rawHeight = 48;
-    o.previewWidth = 0;
-    o.orientation = 0;
+    dngwriter::DngOptions o = SmallSensor();
     const std::string stripsPath = (TempFolder() / "strips.dng").string();
     ASSERT_TRUE(dngwriter::WriteDng(stripsPath, o));
     BitmapPtr strips = Load(stripsPath, GFL_LOAD_ORIGINAL_DEPTH);
@@ -179,11 +186,7 @@ TEST(Raw, LosslessJpegStripsAndTilesDevelopAsUncompressedStrips)
 // uncompressed strips.
 TEST(Raw, LinearRawInLosslessJpegDevelopsAsUncompressedStrips)
 {
-    dngwriter::DngOptions o;
-    o.rawWidth = 64;
-    o.rawHeight = 48;
-    o.previewWidth = 0;
-    o.orientation = 0;
+    dngwriter::DngOptions o = SmallSensor();
     o.linearRaw = true;
     const std::string stripsPath = (TempFolder() / "linear.dng").string();
     ASSERT_TRUE(dngwriter::WriteDng(stripsPath, o));
@@ -277,11 +280,7 @@ TEST(Raw, LosslessJpegFramesBeyondTheirTileAreRefused)
              filepatches::Put32(b, f.table + 1 * 4, uint32_t(f.offsets[0] + 100), false);
          }},
     };
-    dngwriter::DngOptions o;
-    o.rawWidth = 64;
-    o.rawHeight = 48;
-    o.previewWidth = 0;
-    o.orientation = 0;
+    dngwriter::DngOptions o = SmallSensor();
     o.rawCompression = COMPRESSION_JPEG;
     const std::string path = (TempFolder() / "frames.dng").string();
     for (const Case& c : cases)
@@ -375,11 +374,7 @@ TEST(Raw, LosslessJpegFramesOfAnotherKindOrShapeAreRefused)
                 ASSERT_EQ(RawSample(*flat, x, y, c), RawSample(*flat, 0, 0, c)) << x << "," << y << " " << c;
 
     // A 64 x 48 strip of Bayer data in one component.
-    dngwriter::DngOptions o;
-    o.rawWidth = 64;
-    o.rawHeight = 48;
-    o.previewWidth = 0;
-    o.orientation = 0;
+    dngwriter::DngOptions o = SmallSensor();
     o.rawCompression = COMPRESSION_JPEG;
     o.jpegComponents = 1;
     ASSERT_TRUE(dngwriter::WriteDng(path, o));
@@ -417,11 +412,7 @@ TEST(Raw, LosslessJpegFramesOfAnotherKindOrShapeAreRefused)
 // frames of two components develop alike, whatever the predictor.
 TEST(Raw, OtherCamerasLosslessJpegFramesHoldTheWholeSensor)
 {
-    dngwriter::DngOptions o;
-    o.rawWidth = 64;
-    o.rawHeight = 48;
-    o.previewWidth = 0;
-    o.orientation = 0;
+    dngwriter::DngOptions o = SmallSensor();
     o.dng = false;
     o.rawCompression = COMPRESSION_JPEG;
     const std::string path = (TempFolder() / "camera.cr2").string();
@@ -485,11 +476,7 @@ TEST(Raw, ColourPatternsOfUnsetEntriesAreRefused)
     const std::string path = (TempFolder() / "pattern.cr2").string();
     for (const bool dng : {true, false})
     {
-        dngwriter::DngOptions o;
-        o.rawWidth = 64;
-        o.rawHeight = 48;
-        o.previewWidth = 0;
-        o.orientation = 0;
+        dngwriter::DngOptions o = SmallSensor();
         o.dng = dng;
         ASSERT_TRUE(dngwriter::WriteDng(path, o));
         ASSERT_TRUE(Load(path)) << dng;
@@ -534,11 +521,7 @@ TEST(Raw, LeafTextRecordsReachLibRawThroughTheStream)
     } cases[] = {{"0\n", 64, 48}, {"90\n", 48, 64}, {"  +270 ", 48, 64}, {"90x", 48, 64}};
     for (const Case& c : cases)
     {
-        dngwriter::DngOptions o;
-        o.rawWidth = 64;
-        o.rawHeight = 48;
-        o.previewWidth = 0;
-        o.orientation = 0;
+        dngwriter::DngOptions o = SmallSensor();
         // The sensor's rotation first (none; its number runs into the next
         // record), then the picture's.
         o.leafMetadata =

@@ -5,6 +5,7 @@
 // are written by libjpeg and put into TIFF files by libtiff, one of them
 // changed; what loads must match libtiff's own decoding.
 #include "KitTestSupport.h"
+#include "LibtiffPixels.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,20 +149,10 @@ bool WriteJpegTiff(const std::string& path, int width, int height, bool tiled, i
     return ok;
 }
 
-// libtiff's own decoding of the file, RGBA, top row first; empty on failure.
+// libtiff's own decoding of the file, going on past damaged strips.
 std::vector<uint32_t> LibtiffPixels(const std::string& path)
 {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    if (!tif)
-        return {};
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    std::vector<uint32_t> raster(size_t(width) * height);
-    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
-        raster.clear();
-    TIFFClose(tif);
-    return raster;
+    return kittest::LibtiffPixels(path, false);
 }
 
 ::testing::AssertionResult SameAsLibtiff(const GflBitmap& b, const std::vector<uint32_t>& raster)

@@ -4,6 +4,7 @@
 // and as thumbnails, the rows as stored; a picture in one strip makes its
 // thumbnail (each band of rows once decoded the strip again).
 #include "KitTestSupport.h"
+#include "LibtiffPixels.h"
 #include "imagekit/PixelResize.h"
 
 #include <tiffio.h>
@@ -96,28 +97,10 @@ bool WriteLayout(const std::string& path, const Layout& l)
     return ok;
 }
 
-// libtiff's own decoding of the whole picture, top row first, its first
-// `columns` columns (all when 0); empty on failure.
+// libtiff's own decoding of the whole picture, stopping at a damaged strip.
 std::vector<uint32_t> LibtiffPixels(const std::string& path, uint32_t columns = 0)
 {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    if (!tif)
-        return {};
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    std::vector<uint32_t> raster(size_t(width) * height);
-    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
-        raster.clear();
-    TIFFClose(tif);
-    if (columns && !raster.empty())
-    {
-        for (uint32_t y = 0; y < height; ++y)
-            std::copy_n(raster.begin() + std::ptrdiff_t(size_t(y) * width), columns,
-                        raster.begin() + std::ptrdiff_t(size_t(y) * columns));
-        raster.resize(size_t(columns) * height);
-    }
-    return raster;
+    return kittest::LibtiffPixels(path, true, columns);
 }
 
 // The pixels the layout's file holds. libtiff's whole-picture reader decodes
