@@ -72,6 +72,49 @@ public:
         return true;
     }
 
+    // Whether the sensor data's lossless JPEG frames, if it has any, are
+    // ones LibRaw's loader lays exactly onto the sensor (below).
+    bool losslessFramesFit()
+    {
+        libraw_decoder_info_t decoder{};
+        if (get_decoder_info(&decoder) != LIBRAW_SUCCESS || !decoder.decoder_name)
+            return true;
+        if (std::strcmp(decoder.decoder_name, "lossless_dng_load_raw()") == 0)
+            return dngFramesFit();
+        if (std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") == 0)
+            return cameraFrameFits();
+        return true;
+    }
+
+    // LibRaw's TIFF parser makes the sensor's colour pattern from a
+    // CFAPattern tag (33422, or Kodak's 64777) and a CFAPlaneColor tag
+    // (50710) through a pattern and a table it keeps in locals it never
+    // clears: a plane colour tag without a pattern read before it in its
+    // directory, a pattern cut by the end of the file, or a pattern colour
+    // that no plane colour names takes what the stack held there (left by
+    // earlier calls, from heap bytes). Walks the directories it reads from
+    // the header (the chain and sub-directories, not makers' notes) as it
+    // does, before it decodes; false where it would read an unset entry.
+    bool coloursFromTags()
+    {
+        LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
+        uint8_t head[8];
+        if (!in || in->seek(0, SEEK_SET) != 0 || in->read(head, 1, 8) != 8 || head[0] != head[1] ||
+            (head[0] != 'I' && head[0] != 'M'))
+            return true;
+        TagWalk walk{in, head[0] == 'M', in->size()};
+        for (uint32_t next = walk.u32(head + 4); next != 0 && walk.directories < kDirectories;)
+        {
+            const Walked w = walkDirectory(walk, next, &next);
+            if (w == Walked::Unset)
+                return false;
+            if (w == Walked::Stop)
+                break;
+        }
+        return true;
+    }
+
+private:
     // LibRaw's lossless DNG loader decodes, for each tile (or for its one
     // strip), the rows and columns its JPEG frame declares, whatever the tile
     // holds, and goes on with zero bits once the data runs out: a forged frame
@@ -85,15 +128,8 @@ public:
     // width, every sample of it used once (LibRaw takes `tiff_samples` of a
     // frame row's samples a pixel, from the next row or its zeroed buffer when
     // the row runs out). Walks the tiles as that loader does, before it runs.
-    bool losslessFramesFit()
+    bool dngFramesFit()
     {
-        libraw_decoder_info_t decoder{};
-        if (get_decoder_info(&decoder) != LIBRAW_SUCCESS || !decoder.decoder_name)
-            return true;
-        if (std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") == 0)
-            return losslessFrameFits();
-        if (std::strcmp(decoder.decoder_name, "lossless_dng_load_raw()") != 0)
-            return true;
         LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
         const unpacker_data_t& u = libraw_internal_data.unpacker_data;
         const unsigned rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
@@ -131,14 +167,13 @@ public:
     // ones from the bottom up) a frame row a sensor row. (LibRaw's one
     // camera of 3984 columns moves every sample two places back, leaving the
     // last two of the bottom row, which the picture leaves out, unwritten.)
-    bool losslessFrameFits()
+    bool cameraFrameFits()
     {
         const unpacker_data_t& u = libraw_internal_data.unpacker_data;
         LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
         const uint64_t rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
         Frame f;
-        if (!in || !readFrame(u.data_offset, in->size(), &f) || f.algorithm != 0xC3 || f.bits < 1 || f.bits > 16 ||
-            !f.firstTable || f.components < 1 || f.components > 6)
+        if (!in || !readFrame(u.data_offset, in->size(), &f) || !f.decodable())
             return false;
         if (f.rows * f.columns * f.components != rawWidth * rawHeight)
             return false;
@@ -151,35 +186,6 @@ public:
         return true;
     }
 
-    // LibRaw's TIFF parser makes the sensor's colour pattern from a
-    // CFAPattern tag (33422, or Kodak's 64777) and a CFAPlaneColor tag
-    // (50710) through a pattern and a table it keeps in locals it never
-    // clears: a plane colour tag without a pattern read before it in its
-    // directory, a pattern cut by the end of the file, or a pattern colour
-    // that no plane colour names takes what the stack held there (left by
-    // earlier calls, from heap bytes). Walks the directories it reads from
-    // the header (the chain and sub-directories, not makers' notes) as it
-    // does, before it decodes; false where it would read an unset entry.
-    bool coloursFromTags()
-    {
-        LibRaw_abstract_datastream* in = libraw_internal_data.internal_data.input;
-        uint8_t head[8];
-        if (!in || in->seek(0, SEEK_SET) != 0 || in->read(head, 1, 8) != 8 || head[0] != head[1] ||
-            (head[0] != 'I' && head[0] != 'M'))
-            return true;
-        TagWalk walk{in, head[0] == 'M', in->size()};
-        for (uint32_t next = walk.u32(head + 4); next != 0 && walk.directories < kDirectories;)
-        {
-            const Walked w = walkDirectory(walk, next, &next);
-            if (w == Walked::Unset)
-                return false;
-            if (w == Walked::Stop)
-                break;
-        }
-        return true;
-    }
-
-private:
     // LibRaw's count of directories it reads, and of entries in one.
     static constexpr int kDirectories = LIBRAW_IFD_MAXCOUNT;
     static constexpr unsigned kEntries = 512;
@@ -325,6 +331,13 @@ private:
         int bits = 0;                  // its precision less the scan's point transform
         uint64_t rows = 0, columns = 0, components = 0;
         bool firstTable = false;       // a Huffman table 0 defined
+
+        // Whether LibRaw starts the frame and decodes it as lossless.
+        bool decodable() const
+        {
+            return algorithm == 0xC3 && bits >= 1 && bits <= 16 && firstTable && components >= 1 &&
+                   components <= 6 && rows != 0 && columns != 0;
+        }
     };
 
     // Reads the frame header at `at` as LibRaw's ljpeg_start reads it: the
@@ -403,8 +416,7 @@ private:
     // `columns` pixels, each taking `tiff_samples` samples of a frame row.
     bool frameLaysOnto(const Frame& f, uint64_t rows, uint64_t columns) const
     {
-        if (f.algorithm != 0xC3 || f.bits < 1 || f.bits > 16 || !f.firstTable || f.components < 1 ||
-            f.components > 6 || f.rows == 0 || f.columns == 0)
+        if (!f.decodable())
             return false;
         const uint64_t samples = libraw_internal_data.unpacker_data.tiff_samples;
         const bool mosaic = imgdata.idata.filters != 0;

@@ -541,6 +541,16 @@ private:
     // Whether strip or tile `strile` may be handed to libtiff's decoder.
     bool strileMayDecode(uint32_t strile) { return !m_jpeg || JpegStrileMayDecode(m_tif, strile); }
 
+    // Decodes strip or tile `strile` whole, up to `bytes`, as libtiff does:
+    // the bytes it gave, -1 when it failed or may not decode it.
+    tmsize_t readStrile(uint32_t strile, void* out, tmsize_t bytes)
+    {
+        if (!strileMayDecode(strile))
+            return -1;
+        return TIFFIsTiled(m_tif) ? TIFFReadEncodedTile(m_tif, strile, out, bytes)
+                                  : TIFFReadEncodedStrip(m_tif, strile, out, bytes);
+    }
+
     // Uncompressed strips and tiles take a size known from the header: a
     // declared picture larger than the whole file is a forged or cut one,
     // refused before any row is decoded or any buffer sized by it.
@@ -741,11 +751,7 @@ private:
             uint8_t* const out = m_block.data() + size_t(p) * size_t(m_planeBytes);
             const uint32_t strile =
                 tiled ? TIFFComputeTile(m_tif, x, y, 0, sample) : TIFFComputeStrip(m_tif, y, sample);
-            if (!strileMayDecode(strile))
-                return false;
-            const tmsize_t got = tiled ? TIFFReadEncodedTile(m_tif, strile, out, tmsize_t(m_planeBytes))
-                                       : TIFFReadEncodedStrip(m_tif, strile, out, tmsize_t(m_planeBytes));
-            if (got != tmsize_t(bytes) || m_dataEnded)
+            if (readStrile(strile, out, tmsize_t(m_planeBytes)) != tmsize_t(bytes) || m_dataEnded)
                 return false;
         }
         return true;
@@ -860,9 +866,7 @@ private:
             for (int p = 0; p < usedPlanes(); ++p)
             {
                 const uint32_t strip = TIFFComputeStrip(m_tif, uint32_t(m_bandStart), uint16_t(p));
-                if (!strileMayDecode(strip) ||
-                    TIFFReadEncodedStrip(m_tif, strip, m_band.data() + size_t(p) * size_t(planeBytes), planeBytes) <
-                        planeBytes ||
+                if (readStrile(strip, m_band.data() + size_t(p) * size_t(planeBytes), planeBytes) < planeBytes ||
                     m_dataEnded)
                     return GFL_ERROR_FILE_READ;
             }
@@ -929,8 +933,7 @@ private:
             for (int x0 = 0; x0 < width; x0 += m_tileWidth)
             {
                 const uint32_t tile = TIFFComputeTile(m_tif, uint32_t(x0), uint32_t(m_bandStart), 0, uint16_t(p));
-                if (!strileMayDecode(tile) ||
-                    TIFFReadEncodedTile(m_tif, tile, m_tile.data(), tmsize_t(m_tile.size())) < 0 || m_dataEnded)
+                if (readStrile(tile, m_tile.data(), tmsize_t(m_tile.size())) < 0 || m_dataEnded)
                     return GFL_ERROR_FILE_READ;
                 const int pixels = std::min(m_tileWidth, width - x0);
                 for (int r = 0; r < m_bandCount; ++r)

@@ -16,7 +16,6 @@
 #include <OpenEXR/ImfPreviewImage.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfTiledOutputFile.h>
-#include <OpenEXR/openexr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -348,69 +347,6 @@ TEST(Exr, WindowsOtherThanTheDataAreRefused)
         }
 }
 
-// The chunks of a single-part scan-line file, each with its leader, as its
-// offset table places them; where the table begins.
-std::vector<std::vector<uint8_t>> ScanlineChunks(const std::string& path, size_t* tableAt)
-{
-    const std::vector<uint8_t> bytes = ReadFile(path);
-    exr_context_t file = nullptr;
-    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
-    EXPECT_EQ(exr_start_read(&file, path.c_str(), &init), EXR_ERR_SUCCESS);
-    int32_t count = 0, lines = 0;
-    exr_get_chunk_count(file, 0, &count);
-    exr_get_scanlines_per_chunk(file, 0, &lines);
-    std::vector<std::vector<uint8_t>> chunks;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        exr_chunk_info_t chunk;
-        EXPECT_EQ(exr_read_scanline_chunk_info(file, 0, i * lines, &chunk), EXR_ERR_SUCCESS);
-        const size_t at = size_t(chunk.data_offset) - 8;  // the first line and the size
-        if (i == 0)
-            *tableAt = at - 8 * size_t(count);
-        chunks.emplace_back(bytes.begin() + std::ptrdiff_t(at),
-                            bytes.begin() + std::ptrdiff_t(chunk.data_offset + chunk.packed_size));
-    }
-    exr_finish(&file);
-    return chunks;
-}
-
-// OpenEXR's C++ library, which decodes DWA, reads a scan-line file's chunks
-// one after the other without its offset table: a chunk the table does not
-// point to (another picture's, here, where the second chunk should be) is
-// never decoded, the load refused.
-TEST(Exr, DwaChunksAreReadOnlyWhereChecked)
-{
-    const std::string path = (TempFolder() / "dwa.exr").string(), other = (TempFolder() / "other.exr").string();
-    const ChannelValue value = [](int c, int x, int y) { return double((x * 7 + y * 13 + c * 5) % 17) / 8; };
-    WriteChannels(path, 64, 96, {Imf::HALF, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false, value);
-    WriteChannels(other, 64, 96, {Imf::HALF, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false,
-                  [](int c, int x, int y) { return double((x + y + c) % 5); });
-    ExpectOpenExrsPixels(path, "as written");
-    size_t tableAt = 0, otherTableAt = 0;
-    const std::vector<std::vector<uint8_t>> chunks = ScanlineChunks(path, &tableAt);
-    const std::vector<std::vector<uint8_t>> others = ScanlineChunks(other, &otherTableAt);
-    ASSERT_EQ(chunks.size(), 3u);
-    ASSERT_EQ(others.size(), 3u);
-    // The first and third chunks, the other picture's second between them,
-    // this picture's second at the end.
-    std::vector<uint8_t> bytes = ReadFile(path);
-    bytes.resize(tableAt + 24);
-    uint64_t offsets[3];
-    for (const std::vector<uint8_t>* c : {&chunks[0], &others[1], &chunks[2], &chunks[1]})
-    {
-        const uint64_t at = bytes.size();
-        offsets[c == &chunks[0] ? 0 : c == &chunks[2] ? 2 : 1] = at;
-        bytes.insert(bytes.end(), c->begin(), c->end());
-    }
-    for (size_t i = 0; i < 3; ++i)
-        for (size_t b = 0; b < 8; ++b)
-            bytes[tableAt + 8 * i + b] = uint8_t(offsets[i] >> (8 * b));
-    WriteFile(path, bytes);
-    GflBitmap* b = nullptr;
-    EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_FILE_READ);
-    EXPECT_EQ(b, nullptr);
-}
-
 // A single-part file's chunks as its offset table places them: the table's
 // place, and each chunk's leader (its line, or its tile's coordinates and
 // level) and data.
@@ -418,6 +354,16 @@ struct Chunks
 {
     size_t tableAt = 0;
     std::vector<std::vector<uint8_t>> leaders, data;
+
+    // Chunk i as the file holds it: its leader, its data's size, its data.
+    std::vector<uint8_t> Whole(size_t i) const
+    {
+        std::vector<uint8_t> out = leaders[i];
+        for (int b = 0; b < 4; ++b)
+            out.push_back(uint8_t(data[i].size() >> (8 * b)));
+        out.insert(out.end(), data[i].begin(), data[i].end());
+        return out;
+    }
 };
 
 Chunks ReadChunks(const std::vector<uint8_t>& bytes, int count, bool tiled)
@@ -447,23 +393,57 @@ Chunks ReadChunks(const std::vector<uint8_t>& bytes, int count, bool tiled)
     return chunks;
 }
 
+// OpenEXR's C++ library, which decodes DWA, reads a scan-line file's chunks
+// one after the other without its offset table: a chunk the table does not
+// point to (another picture's, here, where the second chunk should be) is
+// never decoded, the load refused.
+TEST(Exr, DwaChunksAreReadOnlyWhereChecked)
+{
+    const std::string path = (TempFolder() / "dwa.exr").string(), other = (TempFolder() / "other.exr").string();
+    const ChannelValue value = [](int c, int x, int y) { return double((x * 7 + y * 13 + c * 5) % 17) / 8; };
+    WriteChannels(path, 64, 96, {Imf::HALF, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false, value);
+    WriteChannels(other, 64, 96, {Imf::HALF, Imf::HALF, Imf::HALF}, Imf::DWAA_COMPRESSION, false,
+                  [](int c, int x, int y) { return double((x + y + c) % 5); });
+    ExpectOpenExrsPixels(path, "as written");
+    const Chunks own = ReadChunks(ReadFile(path), 3, false), theirs = ReadChunks(ReadFile(other), 3, false);
+    const size_t tableAt = own.tableAt;
+    const std::vector<std::vector<uint8_t>> chunks = {own.Whole(0), own.Whole(1), own.Whole(2)};
+    const std::vector<std::vector<uint8_t>> others = {theirs.Whole(0), theirs.Whole(1), theirs.Whole(2)};
+    // The first and third chunks, the other picture's second between them,
+    // this picture's second at the end.
+    std::vector<uint8_t> bytes = ReadFile(path);
+    bytes.resize(tableAt + 24);
+    uint64_t offsets[3];
+    for (const std::vector<uint8_t>* c : {&chunks[0], &others[1], &chunks[2], &chunks[1]})
+    {
+        const uint64_t at = bytes.size();
+        offsets[c == &chunks[0] ? 0 : c == &chunks[2] ? 2 : 1] = at;
+        bytes.insert(bytes.end(), c->begin(), c->end());
+    }
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t b = 0; b < 8; ++b)
+            bytes[tableAt + 8 * i + b] = uint8_t(offsets[i] >> (8 * b));
+    WriteFile(path, bytes);
+    GflBitmap* b = nullptr;
+    EXPECT_EQ(LoadBitmap(path.c_str(), &b, nullptr, nullptr), GFL_ERROR_FILE_READ);
+    EXPECT_EQ(b, nullptr);
+}
+
 // Rewrites the single-part file with each chunk's data what `change` makes of it.
 void RewriteChunks(const std::string& path, int count, bool tiled,
                    const std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>& change)
 {
     const std::vector<uint8_t> bytes = ReadFile(path);
-    const Chunks chunks = ReadChunks(bytes, count, tiled);
+    Chunks chunks = ReadChunks(bytes, count, tiled);
     std::vector<uint8_t> out(bytes.begin(), bytes.begin() + std::ptrdiff_t(chunks.tableAt + 8 * size_t(count)));
-    for (int i = 0; i < count; ++i)
+    for (size_t i = 0; i < size_t(count); ++i)
     {
         const uint64_t at = out.size();
-        for (int b = 0; b < 8; ++b)
-            out[chunks.tableAt + 8 * size_t(i) + size_t(b)] = uint8_t(at >> (8 * b));
-        const std::vector<uint8_t> data = change(chunks.data[size_t(i)]);
-        out.insert(out.end(), chunks.leaders[size_t(i)].begin(), chunks.leaders[size_t(i)].end());
-        for (int b = 0; b < 4; ++b)
-            out.push_back(uint8_t(data.size() >> (8 * b)));
-        out.insert(out.end(), data.begin(), data.end());
+        for (size_t b = 0; b < 8; ++b)
+            out[chunks.tableAt + 8 * i + b] = uint8_t(at >> (8 * b));
+        chunks.data[i] = change(chunks.data[i]);
+        const std::vector<uint8_t> chunk = chunks.Whole(i);
+        out.insert(out.end(), chunk.begin(), chunk.end());
     }
     WriteFile(path, out);
 }
